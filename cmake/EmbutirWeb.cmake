@@ -55,3 +55,4 @@ add_custom_command(
   COMMAND marlune-embutir ${_lista} ${MARLUNE_EMBUTIDOS_CPP}
   DEPENDS marlune-embutir ${_lista} ${_deps}
   COMMENT "Embutindo a interface (Brotli)")
+add_custom_target(marlune_embutidos_gerados DEPENDS ${MARLUNE_EMBUTIDOS_CPP})

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,7 +69,7 @@ class Despachante {
 
  private:
   std::set<std::string, std::less<>> lista_de_acesso_;
-  std::map<std::string, Comando, std::less<>> comandos_;
+  std::map<std::string, std::shared_ptr<const Comando>, std::less<>> comandos_;
   Executor& executor_;
 };
 

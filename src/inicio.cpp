@@ -1,0 +1,71 @@
+#include "inicio.hpp"
+
+#include "app_info.hpp"
+#include "comandos.hpp"
+#include "enderecos.hpp"
+#include "executor.hpp"
+#include "plataforma/abridores.hpp"
+#include "plataforma/janela.hpp"
+#include "shell_config.hpp"
+
+#include <marlune/config.hpp>
+
+#include <iostream>
+#include <memory>
+
+namespace marlune {
+namespace {
+
+void registrar_linha(const std::string& texto) { std::cerr << "[marlune] " << texto << std::endl; }
+
+std::optional<url::Url> conferir_ou_avisar(std::string_view endereco) {
+  auto u = conferir_endereco_base(endereco);
+  if (!u) registrar_linha("Endereço inválido para a Marlune: " + std::string(endereco));
+  return u;
+}
+
+int erro_ao_iniciar(const Erro& erro) {
+  std::cerr << "[marlune] erro ao iniciar a Marlune: " << erro.message << std::endl;
+  return 1;
+}
+
+}  // namespace
+
+int iniciar() {
+  auto api = conferir_ou_avisar(config::url_api);
+  if (!api) return 2;
+  auto vandro = conferir_ou_avisar(config::url_vandro);
+  if (!vandro) return 2;
+  auto enderecos = std::make_shared<Enderecos>(Enderecos{*api, *vandro, api->origem()});
+
+  auto abridor = criar_abridor_do_sistema();
+  // gateway: criar o Cliente aqui (uma falha encerra a partida com a mensagem dele)
+  // atualizacao: criar o estado Atualizacao aqui
+
+  auto config = ler_shell_config(shell_json());
+  if (!config) return erro_ao_iniciar(config.error());
+
+  // Os comandos de serviço rodam aqui; a thread principal só posta.
+  Executor executor(8);
+  Despachante despachante(config->comandos, executor);
+  registrar_comandos_shell(despachante, enderecos, abridor);
+  // gateway: registrar_comandos_servico(...)
+  // atualizacao: registrar_comandos_atualizacao(...)
+
+  auto shell = criar_shell(*config, despachante);
+  if (!shell) return erro_ao_iniciar(shell.error());
+
+  auto rodou = (*shell)->rodar([&](Shell& s) -> Resultado<void> {
+    // gateway: iniciar_aquecimento(...)
+    const JanelaConfig* principal = config->janela(janela_principal);
+    if (!principal)
+      return falha("CONFIGURACAO", "a janela \"main\" não está no arquivo de configuração do shell");
+    if (auto r = s.criar_janela(*principal); !r) return r;
+    // atualizacao: iniciar a tarefa de atualização aqui
+    return {};
+  });
+  if (!rodou) return erro_ao_iniciar(rodou.error());
+  return 0;
+}
+
+}  // namespace marlune

@@ -1,0 +1,3 @@
+#include "inicio.hpp"
+
+int main() { return marlune::iniciar(); }

@@ -1,0 +1,44 @@
+// O instalador de atualizações da plataforma: procura a versão nova no
+// manifesto, baixa e confere o pacote, troca o executável e reinicia.
+#pragma once
+
+#include "erro.hpp"
+#include "manifesto.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace marlune {
+
+class Instalador {
+ public:
+  virtual ~Instalador() = default;
+
+  // nullopt quando o manifesto não oferece versão maior que a atual.
+  virtual Resultado<std::optional<Lancamento>> procurar() = 0;
+  // O pacote inteiro em memória, já com a assinatura conferida.
+  virtual Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento) = 0;
+  // Põe o executável do pacote no lugar do que está rodando.
+  virtual Resultado<void> instalar(std::span<const std::uint8_t> pacote) = 0;
+  // Recomeça o processo com os mesmos argumentos; só volta se não conseguiu.
+  virtual Erro reiniciar() = 0;
+};
+
+struct OpcoesInstalador {
+  std::string endereco_manifesto;
+  std::string plataforma;     // chave em "platforms" (chave_de_plataforma)
+  std::string versao_atual;
+  std::string chave_publica;  // Base64 do arquivo de chave pública minisign
+  std::string agente;         // User-Agent das requisições do instalador
+  // Raízes de confiança em PEM no lugar das embutidas; só os testes preenchem.
+  std::string raizes_pem;
+};
+
+// Falha quando a chave pública é ilegível ou o executável atual não é achado.
+Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes);
+
+}  // namespace marlune
