@@ -55,7 +55,7 @@
   avaliar();
 
   window.MarluneEspaco = {
-    get ligado() { return ligado(); },
+    ligado: ligado,
     aplicar: aplicar,
     alternar: alternar,
     itemMenu: itemMenu,
