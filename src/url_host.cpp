@@ -281,6 +281,8 @@ struct LiberaC {
 };
 
 std::optional<std::string> idna_rotulo(const std::string& rotulo) {
+  // A libidn2 lê texto C: um NUL no meio cortaria o rótulo em silêncio.
+  if (rotulo.find('\0') != std::string::npos) return std::nullopt;
   char* saida = nullptr;
   int rc = idn2_to_ascii_8z(rotulo.c_str(), &saida, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   std::unique_ptr<char, LiberaC> dono(saida);
