@@ -1,0 +1,5 @@
+// Último script da página: todas as telas já se registraram.
+(function () {
+  'use strict';
+  window.Marlune.iniciar();
+})();
