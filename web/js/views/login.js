@@ -82,16 +82,16 @@
   function etapaCodigo(l) {
     return '<button type="button" class="btn-texto login-voltar" data-act="login-voltar"' + (l.enviando ? ' disabled' : '') + '>' +
       '<i class="ph ph-arrow-left" aria-hidden="true"></i>Voltar</button>' +
-      '<h2 class="login-passo">Digite o código</h2>' +
-      '<p class="login-texto">Enviamos um código de 6 dígitos para <span class="mono">' + esc(l.mascara || l.email) + '</span></p>' +
+      '<h2 class="login-passo" style="margin-top:var(--space-3);font-size:var(--text-title-md)">Digite o código</h2>' +
+      '<p class="login-texto" style="margin:var(--space-1-5) 0 var(--space-4);font-size:var(--text-body);color:var(--text-secondary)">Enviamos um código de 6 dígitos para <span class="mono">' + esc(l.mascara || l.email) + '</span></p>' +
       '<form class="login-form" data-submit="login-verificar" novalidate>' +
-      '<input id="loginCodigo" class="campo campo-codigo" type="text" inputmode="numeric" autocomplete="one-time-code"' +
+      '<input id="loginCodigo" class="campo login-codigo" type="text" inputmode="numeric" autocomplete="one-time-code"' +
       ' maxlength="6" placeholder="000000" aria-label="Código de 6 dígitos" value="' + esc(l.codigo) + '" data-input="login-codigo"' +
       atributosErro(l) + '>' +
       linhaErro(l) +
       botaoEnviar(l, 'Verificar e entrar', 'Verificando…', 'ph-sign-in') +
       '</form>' +
-      '<p class="login-reenviar">Não recebeu? <button type="button" class="btn-texto" data-act="login-reenviar"' +
+      '<p class="login-reenviar" style="margin-top:var(--space-4);text-align:center;font-size:var(--text-support);color:var(--text-tertiary)">Não recebeu? <button type="button" class="btn-texto" data-act="login-reenviar"' +
       (l.enviando ? ' disabled' : '') + '>Reenviar código</button></p>';
   }
 
@@ -99,24 +99,25 @@
     if (!(M.state.app && M.state.app.debug)) return '';
     return '<div class="login-dev"><p class="login-dev-rotulo">Entrar como · desenvolvimento</p>' +
       M.PERSONAS_DEV.map(function (p) {
-        return '<button type="button" class="login-dev-item" data-act="login-dev" data-email="' + esc(p.email) + '"' +
+        return '<button type="button" class="login-dev-pessoa" data-act="login-dev" data-email="' + esc(p.email) + '"' +
           (l.enviando ? ' disabled' : '') + '>' + UI.avatar(p, 24) +
-          '<span class="login-dev-texto"><span class="login-dev-nome">' + esc(p.nome) + '</span>' +
-          '<span class="login-dev-papel">' + esc(p.papel) + '</span></span>' +
+          '<span class="conta-persona-texto" style="flex:1"><span>' + esc(p.nome) + '</span>' +
+          '<small>' + esc(p.papel) + '</small></span>' +
           '<i class="ph ph-arrow-right" aria-hidden="true"></i></button>';
       }).join('') + '</div>';
   }
 
   function render() {
     var l = L();
-    return '<div class="login-caixa">' +
-      '<div class="login-cabeca"><span class="login-logo" aria-hidden="true"><i class="ph ph-planet"></i></span>' +
+    return (l.aviso ? '<div class="login-aviso" role="status"><i class="ph ph-info" aria-hidden="true"></i><span>' + esc(l.aviso) + '</span></div>' : '') +
+      '<div class="login-caixa">' +
+      '<div class="login-cab"><span class="login-logo" aria-hidden="true"><i class="ph ph-planet"></i></span>' +
       '<h1 class="login-titulo">Entrar na Marlune</h1>' +
       '<p class="login-sub">Ticketing &amp; Service Orchestration</p></div>' +
-      (l.aviso ? '<div class="login-aviso" role="status"><i class="ph ph-info" aria-hidden="true"></i><span>' + esc(l.aviso) + '</span></div>' : '') +
       '<div class="login-cartao">' + (l.etapa === 'codigo' ? etapaCodigo(l) : etapaEmail(l)) + '</div>' +
       blocoDev(l) +
-      '<p class="login-pe">Não tem acesso? <span>Fale com o admin do espaço.</span></p>' +
+      '<p class="login-pe" style="margin-top:var(--space-5);text-align:center;font-size:var(--text-support);color:var(--text-tertiary)">' +
+      'Não tem acesso? <span style="color:var(--text-secondary)">Fale com o admin do espaço.</span></p>' +
       '</div>';
   }
 
