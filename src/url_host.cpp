@@ -2,12 +2,8 @@
 // domínio via IDNA e host opaco dos esquemas não especiais.
 #include "url_host.hpp"
 
-#include <idn2.h>
-
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace marlune::url::detalhe {
@@ -21,7 +17,6 @@ int valor_hex(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool proibido_host(unsigned char c) {
   switch (c) {
@@ -266,67 +261,6 @@ std::optional<std::string> analisar_ipv4(std::string_view s) {
     r += std::to_string((ip >> d) & 0xFFu);
     if (d) r.push_back('.');
   }
-  return r;
-}
-
-// --- Domínio ------------------------------------------------------------
-
-bool comeca_xn(std::string_view rotulo) {
-  return rotulo.size() >= 4 && minuscula(rotulo[0]) == 'x' && minuscula(rotulo[1]) == 'n' &&
-         rotulo[2] == '-' && rotulo[3] == '-';
-}
-
-struct LiberaC {
-  void operator()(char* p) const { std::free(p); }
-};
-
-std::optional<std::string> idna_rotulo(const std::string& rotulo) {
-  // A libidn2 lê texto C: um NUL no meio cortaria o rótulo em silêncio.
-  if (rotulo.find('\0') != std::string::npos) return std::nullopt;
-  char* saida = nullptr;
-  int rc = idn2_to_ascii_8z(rotulo.c_str(), &saida, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-  std::unique_ptr<char, LiberaC> dono(saida);
-  if (rc != IDN2_OK || !saida) return std::nullopt;
-  std::string r(saida);
-  for (char& ch : r) ch = minuscula(ch);
-  return r;
-}
-
-// Rótulos separados por "." e pelos pontos que o mapeamento do IDNA converte em "."
-// (U+3002, U+FF0E, U+FF61); cada rótulo passa pela libidn2 só quando precisa.
-std::optional<std::string> dominio_para_ascii(std::string_view dominio) {
-  std::string r;
-  std::string rotulo;
-  auto fechar = [&]() -> bool {
-    bool ascii = true;
-    for (char ch : rotulo) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    if (ascii && !comeca_xn(rotulo)) {
-      for (char ch : rotulo) r.push_back(minuscula(ch));
-    } else {
-      auto a = idna_rotulo(rotulo);
-      if (!a) return false;
-      r += *a;
-    }
-    rotulo.clear();
-    return true;
-  };
-  for (std::size_t i = 0; i < dominio.size(); ++i) {
-    std::string_view resto = dominio.substr(i);
-    std::size_t salto = 0;
-    if (dominio[i] == '.') salto = 1;
-    else if (resto.starts_with("\xE3\x80\x82") || resto.starts_with("\xEF\xBC\x8E") ||
-             resto.starts_with("\xEF\xBD\xA1"))
-      salto = 3;
-    if (salto) {
-      if (!fechar()) return std::nullopt;
-      r.push_back('.');
-      i += salto - 1;
-    } else {
-      rotulo.push_back(dominio[i]);
-    }
-  }
-  if (!fechar()) return std::nullopt;
-  if (r.empty()) return std::nullopt;
   return r;
 }
 

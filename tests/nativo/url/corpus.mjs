@@ -61,6 +61,17 @@ const casos = [
   '//h/', '/x', '?x', '#x', 'http://h:80:80/', 'http://h/#a#b', 'http://h?a?b', 'http://h#',
   'http://h?', 'http://h?#', 'http:\\\\h', 'http:/\\/\\h', 'http:h', 'http:@h', 'http://@h',
   'http://u@@h', 'http://u:@h', 'http://:p@h', 'http://u:p:q@h', 'http://%40@h', 'http://ä:ö@h',
+  'https://-é-.com/', 'https://ab--é.com/', 'https://é_x.com/', 'https://é~x.com/', 'https://a-é.com/',
+  'https://é-.com/', 'https://-é.com/', 'https://xn--é.com/', 'https://\u00ADxn--abc.com/',
+  'https://ｘｎ－－abc.com/', 'https://xn--bcher-kva.xn--p1ai/', 'https://☃.net/', 'https://😀.com/',
+  'https://a\u0301.com/', 'https://e\u0301\u0301.com/', 'https://\u0301a.com/', 'https://a.\u0301/',
+  'https://\u05D0\u05D1.com/', 'https://a\u05D0.com/', 'https://\u0627\u0661.com/', 'https://\u200C.com/',
+  'https://a\u094D\u200Cb.com/', 'https://Ⅻ.com/', 'https://ǅ.com/', 'https://İ.com/', 'https://ﬀ.com/',
+  'https://ς.com/', 'https://日本語.jp/', 'https://xn--wgv71a119e.jp/', 'https://XN--WGV71A119E.JP/',
+  'https://xn--wgv71a119e-.jp/', 'https://a.b.c.d.é.f/', 'https://é..f/', 'https://é./',
+  'https://' + 'é'.repeat(40) + '.com/', 'https://' + 'a'.repeat(70) + '.com/',
+  'http://h/a/.b/..', 'http://h/a/..b/..', 'http://h/a/b./..', 'foo://h/..', 'foo://h/a/..', 'foo:/..',
+  'file:///c:x/..', 'file:///c:/..', 'file:///c|/..', 'file:///c:/x/../..',
   'http://u p@h', 'http://u/p@h', 'http://u?p@h', 'http://u#p@h', 'http://[::1]@h', 'http://h@[::1]',
 ];
 
