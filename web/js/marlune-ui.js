@@ -88,7 +88,7 @@
     var d = paraData(iso);
     if (!d) return '';
     var ref = paraData(agora) || new Date();
-    var min = Math.max(0, Math.round((ref.getTime() - d.getTime()) / 60000));
+    var min = Math.max(0, Math.floor((ref.getTime() - d.getTime()) / 60000));
     if (min < 1) return 'agora';
     if (min < 60) return 'há ' + min + ' min';
     var h = Math.floor(min / 60);

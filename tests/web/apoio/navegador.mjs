@@ -57,6 +57,7 @@ export async function abrirNavegador() {
    *  - armazenamento: { chave: valor } posto no localStorage antes do primeiro script
    *  - largura, altura: tamanho da janela
    *  - esperar: false para não aguardar o evento load
+   *  - relogio: true instala o relógio falso do playwright (pagina.clock) antes de abrir
    * Devolve a página do playwright com .chamadas (log da ponte), .erros (pageerror e console.error)
    * e .contexto.
    */
@@ -97,6 +98,7 @@ export async function abrirNavegador() {
         }
       });
     }
+    if (opcoes.relogio) await pagina.clock.install({ time: opcoes.relogio === true ? new Date('2026-10-08T12:00:00Z') : opcoes.relogio });
     await pagina.addInitScript(instalarPonteFalsa, { comPonte, armazenamento: opcoes.armazenamento || null });
     if (caminho !== null) {
       await pagina.goto(servidor.origem + caminho, { waitUntil: opcoes.esperar === false ? 'commit' : 'load' });
