@@ -400,24 +400,39 @@ std::string Url::href() const {
     r += "//";
     if (!usuario.empty() || !senha.empty()) {
       r += usuario;
-      if (!senha.empty()) r += ":" + senha;
+      if (!senha.empty()) {
+        r.push_back(':');
+        r += senha;
+      }
       r += "@";
     }
     r += *host;
-    if (porta) r += ":" + std::to_string(*porta);
+    if (porta) {
+      r.push_back(':');
+      r += std::to_string(*porta);
+    }
   } else if (caminho.starts_with("//")) {
     r += "/.";  // sem isto, o primeiro segmento vazio viraria autoridade ao reler
   }
   r += caminho;
-  if (query) r += "?" + *query;
-  if (fragmento) r += "#" + *fragmento;
+  if (query) {
+    r.push_back('?');
+    r += *query;
+  }
+  if (fragmento) {
+    r.push_back('#');
+    r += *fragmento;
+  }
   return r;
 }
 
 std::string Url::origem() const {
   if (!especial() || esquema == "file" || !host) return "null";
   std::string r = esquema + "://" + *host;
-  if (porta) r += ":" + std::to_string(*porta);
+  if (porta) {
+    r.push_back(':');
+    r += std::to_string(*porta);
+  }
   return r;
 }
 

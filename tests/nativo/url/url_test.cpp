@@ -82,6 +82,18 @@ TEST(Url, Recusas) {
   EXPECT_FALSE(analisar(std::string_view("https://a\0b.com/", 16)));
 }
 
+// Bytes que não formam UTF-8 chegam como U+FFFD, como no texto de uma página;
+// no host, isso invalida a URL.
+TEST(Url, Utf8MalFormado) {
+  auto u = analisar("https://h/a\xFF" "b?\xC3#\xED\xA0\x80");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->caminho, "/a%EF%BF%BDb");
+  EXPECT_EQ(u->query, "%EF%BF%BD");
+  EXPECT_EQ(u->fragmento, "%EF%BF%BD%EF%BF%BD%EF%BF%BD");
+  EXPECT_FALSE(analisar("https://h\xFF.com/"));
+  EXPECT_FALSE(analisar("https://h%FF.com/"));
+}
+
 TEST(Url, PortaPadrao) {
   EXPECT_EQ(marlune::url::porta_padrao("https"), 443);
   EXPECT_EQ(marlune::url::porta_padrao("http"), 80);
