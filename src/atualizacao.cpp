@@ -2,6 +2,8 @@
 
 #include "url.hpp"
 
+#include <marlune/config.hpp>
+
 #include <cstdio>
 #include <iostream>
 
@@ -62,22 +64,27 @@ std::string linha_de_falha(const Erro& erro) { return "[marlune] atualização: 
 
 }  // namespace
 
-void verificar_uma_vez(Atualizacao& atualizacao, Instalador& instalador, const Registrar& registrar) {
+void verificar_uma_vez(Atualizacao& atualizacao, Instalador& instalador, const Registrar& registrar,
+                       std::stop_token parar) {
   using Fase = EstadoAtualizacao::Fase;
   if (atualizacao.estado().fase == Fase::pronta) return;
 
-  auto achado = instalador.procurar();
+  // Interrompido porque o programa está saindo: não é uma falha a anotar.
+  auto anotar = [&](const Erro& erro) {
+    if (!parar.stop_requested()) registrar(linha_de_falha(erro));
+  };
+  auto achado = instalador.procurar(parar);
   if (!achado) {
-    registrar(linha_de_falha(achado.error()));
+    anotar(achado.error());
     return;
   }
   if (!*achado) return;
   Lancamento lancamento = std::move(**achado);
   atualizacao.definir({Fase::baixando, lancamento.versao});
 
-  auto pacote = instalador.baixar(lancamento);
+  auto pacote = instalador.baixar(lancamento, parar);
   if (!pacote) {
-    registrar(linha_de_falha(pacote.error()));
+    anotar(pacote.error());
     atualizacao.definir({});
     return;
   }
@@ -88,24 +95,51 @@ void verificar_uma_vez(Atualizacao& atualizacao, Instalador& instalador, const R
 
 TarefaAtualizacao::TarefaAtualizacao(std::shared_ptr<Atualizacao> atualizacao, std::shared_ptr<Instalador> instalador,
                                      Registrar registrar, Tempos tempos)
-    : thread_([this, atualizacao = std::move(atualizacao), instalador = std::move(instalador),
-               registrar = std::move(registrar), tempos](std::stop_token parar) {
-        auto esperar = [&](std::chrono::milliseconds tempo) {
-          std::unique_lock trava(trava_);
-          // Acorda só para parar: o tempo da espera não é encurtado por nada mais.
-          cv_.wait_for(trava, parar, tempo, [] { return false; });
-          return !parar.stop_requested();
-        };
-        if (!esperar(tempos.primeira)) return;
-        for (;;) {
-          verificar_uma_vez(*atualizacao, *instalador, registrar);
-          if (!esperar(tempos.intervalo)) return;
-        }
-      }) {}
+    : atualizacao_(std::move(atualizacao)),
+      instalador_(std::move(instalador)),
+      registrar_(std::move(registrar)),
+      tempos_(tempos),
+      thread_([this](std::stop_token parar) { rodar(std::move(parar)); }) {}
 
 TarefaAtualizacao::~TarefaAtualizacao() {
   thread_.request_stop();
   thread_.join();
+}
+
+void TarefaAtualizacao::rodar(std::stop_token parar) {
+  auto esperar = [&](std::chrono::milliseconds tempo) {
+    std::unique_lock trava(trava_);
+    // Acorda só para parar: nada mais encurta a espera.
+    cv_.wait_for(trava, parar, tempo, [] { return false; });
+    return !parar.stop_requested();
+  };
+  if (!esperar(tempos_.primeira)) return;
+  for (;;) {
+    verificar_uma_vez(*atualizacao_, *instalador_, registrar_, parar);
+    if (!esperar(tempos_.intervalo)) return;
+  }
+}
+
+std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar) {
+  if (config::chave_atualizacao.empty()) return nullptr;
+  OpcoesInstalador opcoes;
+  opcoes.endereco_manifesto = endereco_do_manifesto(config::url_api);
+  opcoes.plataforma = chave_de_plataforma(config::os, config::arch);
+  opcoes.versao_atual = std::string(config::versao);
+  opcoes.chave_publica = std::string(config::chave_atualizacao);
+  opcoes.agente = "Marlune-Atualizador/" + opcoes.versao_atual + " (" + opcoes.plataforma + ")";
+  auto instalador = criar_instalador(std::move(opcoes));
+  if (!instalador) {
+    registrar(linha_de_falha(instalador.error()));
+    return nullptr;
+  }
+  return std::move(*instalador);
+}
+
+std::unique_ptr<TarefaAtualizacao> iniciar_tarefa_atualizacao(std::shared_ptr<Atualizacao> atualizacao,
+                                                              std::shared_ptr<Instalador> instalador) {
+  if (!instalador) return nullptr;
+  return std::make_unique<TarefaAtualizacao>(std::move(atualizacao), std::move(instalador));
 }
 
 Comando comando_atualizacao_status(std::shared_ptr<Atualizacao> atualizacao) {

@@ -63,7 +63,8 @@ std::string endereco_do_manifesto(std::string_view url_api);
 
 // Uma volta da tarefa: procurar, baixar, conferir e guardar. Nada acontece com
 // uma versão já pronta; uma falha é registrada e só se tenta de novo na próxima volta.
-void verificar_uma_vez(Atualizacao& atualizacao, Instalador& instalador, const Registrar& registrar);
+void verificar_uma_vez(Atualizacao& atualizacao, Instalador& instalador, const Registrar& registrar,
+                       std::stop_token parar = {});
 
 struct Tempos {
   std::chrono::milliseconds primeira = PRIMEIRA_VERIFICACAO;
@@ -80,10 +81,25 @@ class TarefaAtualizacao {
   TarefaAtualizacao& operator=(const TarefaAtualizacao&) = delete;
 
  private:
+  void rodar(std::stop_token parar);
+
+  std::shared_ptr<Atualizacao> atualizacao_;
+  std::shared_ptr<Instalador> instalador_;
+  Registrar registrar_;
+  Tempos tempos_;
   std::mutex trava_;
   std::condition_variable_any cv_;
-  std::jthread thread_;
+  std::jthread thread_;  // por último: começa com tudo acima pronto
 };
+
+// O instalador com o que o build fixou (serviço, plataforma, versão, chave).
+// Nulo num build sem chave de atualização, ou com uma linha no log se a chave
+// do build for ilegível: sem chave não há o que conferir, então não se procura nada.
+std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar = registrar_na_saida_de_erro);
+
+// Nulo quando não há instalador.
+std::unique_ptr<TarefaAtualizacao> iniciar_tarefa_atualizacao(std::shared_ptr<Atualizacao> atualizacao,
+                                                              std::shared_ptr<Instalador> instalador);
 
 // instalador pode ser nulo (build sem chave): o estado fica em nada para sempre.
 void registrar_comandos_atualizacao(Despachante& despachante, std::shared_ptr<Atualizacao> atualizacao,

@@ -1,6 +1,7 @@
 #include "inicio.hpp"
 
 #include "app_info.hpp"
+#include "atualizacao.hpp"
 #include "comandos.hpp"
 #include "enderecos.hpp"
 #include "executor.hpp"
@@ -40,7 +41,8 @@ int iniciar() {
 
   auto abridor = criar_abridor_do_sistema();
   // gateway: criar o Cliente aqui (uma falha encerra a partida com a mensagem dele)
-  // atualizacao: criar o estado Atualizacao aqui
+  auto atualizacao = std::make_shared<Atualizacao>();
+  auto instalador = instalador_do_build();
 
   auto config = ler_shell_config(shell_json());
   if (!config) return erro_ao_iniciar(config.error());
@@ -50,18 +52,19 @@ int iniciar() {
   Despachante despachante(config->comandos, executor);
   registrar_comandos_shell(despachante, enderecos, abridor);
   // gateway: registrar_comandos_servico(...)
-  // atualizacao: registrar_comandos_atualizacao(...)
+  registrar_comandos_atualizacao(despachante, atualizacao, instalador);
 
   auto shell = criar_shell(*config, despachante);
   if (!shell) return erro_ao_iniciar(shell.error());
 
+  std::unique_ptr<TarefaAtualizacao> tarefa_atualizacao;
   auto rodou = (*shell)->rodar([&](Shell& s) -> Resultado<void> {
     // gateway: iniciar_aquecimento(...)
     const JanelaConfig* principal = config->janela(janela_principal);
     if (!principal)
       return falha("CONFIGURACAO", "a janela \"main\" não está no arquivo de configuração do shell");
     if (auto r = s.criar_janela(*principal); !r) return r;
-    // atualizacao: iniciar a tarefa de atualização aqui
+    tarefa_atualizacao = iniciar_tarefa_atualizacao(atualizacao, instalador);
     return {};
   });
   if (!rodou) return erro_ao_iniciar(rodou.error());

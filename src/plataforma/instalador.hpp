@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,11 @@ class Instalador {
  public:
   virtual ~Instalador() = default;
 
-  // nullopt quando o manifesto não oferece versão maior que a atual.
-  virtual Resultado<std::optional<Lancamento>> procurar() = 0;
+  // nullopt quando o manifesto não oferece versão maior que a atual. Um pedido
+  // de parada interrompe a requisição em andamento (o programa está saindo).
+  virtual Resultado<std::optional<Lancamento>> procurar(std::stop_token parar) = 0;
   // O pacote inteiro em memória, já com a assinatura conferida.
-  virtual Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento) = 0;
+  virtual Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento, std::stop_token parar) = 0;
   // Põe o executável do pacote no lugar do que está rodando.
   virtual Resultado<void> instalar(std::span<const std::uint8_t> pacote) = 0;
   // Recomeça o processo com os mesmos argumentos; só volta se não conseguiu.

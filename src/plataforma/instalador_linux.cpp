@@ -4,6 +4,7 @@
 
 #include "minisign.hpp"
 #include "pacote.hpp"
+#include "tls_raizes.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -55,24 +56,25 @@ struct Curl {
 
 class InstaladorLinux final : public Instalador {
  public:
-  InstaladorLinux(OpcoesInstalador opcoes, minisign::ChavePublica chave, std::filesystem::path executavel,
-                  std::vector<std::string> argumentos)
+  InstaladorLinux(OpcoesInstalador opcoes, minisign::ChavePublica chave, std::shared_ptr<const tls::Raizes> raizes,
+                  std::filesystem::path executavel, std::vector<std::string> argumentos)
       : opcoes_(std::move(opcoes)),
         chave_(chave),
+        raizes_(std::move(raizes)),
         executavel_(std::move(executavel)),
         argumentos_(std::move(argumentos)) {}
 
-  Resultado<std::optional<Lancamento>> procurar() override {
-    auto corpo = obter(opcoes_.endereco_manifesto, "application/json", MANIFESTO_MAX);
+  Resultado<std::optional<Lancamento>> procurar(std::stop_token parar) override {
+    auto corpo = obter(opcoes_.endereco_manifesto, "application/json", MANIFESTO_MAX, parar);
     if (!corpo) return falha(corpo.error());
     std::string_view texto(reinterpret_cast<const char*>(corpo->data()), corpo->size());
     return lancamento_mais_novo(texto, opcoes_.plataforma, opcoes_.versao_atual);
   }
 
-  Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento) override {
+  Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento, std::stop_token parar) override {
     auto assinatura = minisign::ler_assinatura(lancamento.assinatura);
     if (!assinatura) return falha(assinatura.error());
-    auto pacote = obter(lancamento.url, "application/octet-stream", PACOTE_MAX);
+    auto pacote = obter(lancamento.url, "application/octet-stream", PACOTE_MAX, parar);
     if (!pacote) return falha(pacote.error());
     if (auto ok = minisign::verificar(chave_, *assinatura, *pacote); !ok) return falha(ok.error());
     return pacote;
@@ -94,7 +96,8 @@ class InstaladorLinux final : public Instalador {
   }
 
  private:
-  Resultado<std::vector<std::uint8_t>> obter(const std::string& endereco, const char* aceitar, std::size_t maximo) {
+  Resultado<std::vector<std::uint8_t>> obter(const std::string& endereco, const char* aceitar, std::size_t maximo,
+                                             std::stop_token parar) {
     static std::once_flag iniciada;
     std::call_once(iniciada, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Curl c;
@@ -119,12 +122,11 @@ class InstaladorLinux final : public Instalador {
     curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, receber);
     curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &r);
     curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, detalhe);
-    curl_easy_setopt(c.h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c.h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!opcoes_.raizes_pem.empty()) {
-      curl_blob blob{opcoes_.raizes_pem.data(), opcoes_.raizes_pem.size(), CURL_BLOB_COPY};
-      curl_easy_setopt(c.h, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, progresso);
+    curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &parar);
+    if (tls::instalar(c.h, *raizes_) != CURLE_OK) return erro("não foi possível configurar o TLS");
+    if (parar.stop_requested()) return erro("interrompido");
     auto codigo = curl_easy_perform(c.h);
     if (r.excedeu || codigo == CURLE_FILESIZE_EXCEEDED) return erro("resposta grande demais de " + endereco);
     if (codigo != CURLE_OK)
@@ -179,8 +181,13 @@ class InstaladorLinux final : public Instalador {
     return {};
   }
 
+  static int progresso(void* parar, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::stop_token*>(parar)->stop_requested() ? 1 : 0;
+  }
+
   OpcoesInstalador opcoes_;
   minisign::ChavePublica chave_;
+  std::shared_ptr<const tls::Raizes> raizes_;
   std::filesystem::path executavel_;
   std::vector<std::string> argumentos_;
 };
@@ -204,6 +211,8 @@ std::vector<std::string> argumentos_do_processo() {
 Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes) {
   auto chave = minisign::ler_chave_publica(opcoes.chave_publica);
   if (!chave) return falha(chave.error());
+  auto raizes = opcoes.raizes_pem.empty() ? tls::embutidas() : tls::Raizes::de_pem(opcoes.raizes_pem);
+  if (!raizes) return falha(raizes.error());
   // Lidos no começo: depois da troca, /proc/self/exe aponta para um arquivo apagado.
   std::error_code ec;
   auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -211,7 +220,8 @@ Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes)
   auto argumentos = argumentos_do_processo();
   if (argumentos.empty()) return erro("não foi possível ler os argumentos do processo");
   return std::shared_ptr<Instalador>(
-      std::make_shared<InstaladorLinux>(std::move(opcoes), *chave, std::move(executavel), std::move(argumentos)));
+      std::make_shared<InstaladorLinux>(std::move(opcoes), *chave, std::move(*raizes), std::move(executavel),
+                                        std::move(argumentos)));
 }
 
 }  // namespace marlune
