@@ -173,6 +173,9 @@ class ShellGtk final : public Shell {
   }
 
   Resultado<void> criar_janela(const JanelaConfig& j) override {
+    // Uma janela por rótulo: a automação pode ter pedido a principal antes da preparação.
+    for (const auto& v : visoes_)
+      if (v->rotulo == j.rotulo) return {};
     auto* gerente = webkit_user_content_manager_new();
     auto* script = webkit_user_script_new(script_da_ponte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -211,6 +214,8 @@ class ShellGtk final : public Shell {
                      nullptr);
 
     auto* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // window.close() da página ou o fim de uma sessão de automação fecham a janela.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), janela);
     gtk_window_set_title(GTK_WINDOW(janela), j.titulo.c_str());
     gtk_window_set_default_size(GTK_WINDOW(janela), j.largura, j.altura);
     GdkGeometry geometria{};
@@ -344,7 +349,11 @@ class ShellGtk final : public Shell {
     webkit_automation_session_set_application_info(sessao, info);
     webkit_application_info_unref(info);
     g_signal_connect(sessao, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
-                       return static_cast<ShellGtk*>(d)->view_principal_;
+                       auto* self = static_cast<ShellGtk*>(d);
+                       if (!self->view_principal_) {
+                         if (const auto* j = self->config_.janela(janela_principal)) (void)self->criar_janela(*j);
+                       }
+                       return self->view_principal_;
                      }),
                      dados);
   }

@@ -1,0 +1,142 @@
+// Cliente mínimo do WebDriver do WebKitGTK que dirige o executável de verdade.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export async function portaLivre() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.once("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function esperar(condicao, ms = 15000, passo = 100) {
+  const fim = Date.now() + ms;
+  for (;;) {
+    try {
+      const v = await condicao();
+      if (v) return v;
+    } catch {
+      // ainda não
+    }
+    if (Date.now() > fim) throw new Error("tempo esgotado esperando a condição");
+    await new Promise((r) => setTimeout(r, passo));
+  }
+}
+export { esperar };
+
+// Um HOME descartável: o programa guarda o localStorage e o cofre lá.
+export function casaTemporaria() {
+  const casa = mkdtempSync(join(tmpdir(), "marlune-e2e-"));
+  for (const d of [".local/share", ".cache", ".config"]) mkdirSync(join(casa, d), { recursive: true });
+  return {
+    HOME: casa,
+    XDG_DATA_HOME: join(casa, ".local/share"),
+    XDG_CACHE_HOME: join(casa, ".cache"),
+    XDG_CONFIG_HOME: join(casa, ".config"),
+  };
+}
+
+export class Sessao {
+  static async abrir({ binario, env = {}, args = [] }) {
+    const porta = await portaLivre();
+    const driver = spawn("WebKitWebDriver", [`--port=${porta}`], {
+      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let saida = "";
+    driver.stdout.on("data", (d) => (saida += d));
+    driver.stderr.on("data", (d) => (saida += d));
+    const base = `http://127.0.0.1:${porta}`;
+    await esperar(async () => (await fetch(`${base}/status`)).ok, 10000);
+    const inicio = Date.now();
+    const r = await fetch(`${base}/session`, {
+      method: "POST",
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: binario, args } } },
+      }),
+    });
+    const corpo = await r.json();
+    if (!corpo.value || !corpo.value.sessionId) {
+      driver.kill();
+      throw new Error("sessão não criada: " + JSON.stringify(corpo) + "\n" + saida);
+    }
+    const s = new Sessao(base, corpo.value.sessionId, driver);
+    s.msParaSessao = Date.now() - inicio;
+    s.saida = () => saida;
+    return s;
+  }
+
+  constructor(base, id, driver) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+  }
+
+  async pedir(metodo, caminho, corpo) {
+    const r = await fetch(`${this.base}/session/${this.id}${caminho}`, {
+      method: metodo,
+      body: corpo === undefined ? undefined : JSON.stringify(corpo),
+    });
+    const j = await r.json();
+    if (j.value && j.value.error) {
+      const e = new Error(`${j.value.error}: ${j.value.message}`);
+      e.webdriver = j.value.error;
+      throw e;
+    }
+    return j.value;
+  }
+
+  url() {
+    return this.pedir("GET", "/url");
+  }
+  janelas() {
+    return this.pedir("GET", "/window/handles");
+  }
+  titulo() {
+    return this.pedir("GET", "/title");
+  }
+  executar(script, ...args) {
+    return this.pedir("POST", "/execute/sync", { script, args });
+  }
+  // O script recebe `done` como último argumento.
+  executarAssincrono(script, ...args) {
+    return this.pedir("POST", "/execute/async", { script, args });
+  }
+  // Chama um comando nativo pela ponte e devolve {ok} ou {erro}.
+  invocar(comando, args) {
+    return this.executarAssincrono(
+      `var done = arguments[arguments.length - 1];
+       window.__MARLUNE_SHELL__.invoke(arguments[0], arguments[1]).then(
+         function (v) { done({ ok: v === undefined ? null : v }); },
+         function (e) { done({ erro: e }); });`,
+      comando,
+      args,
+    );
+  }
+  async elemento(seletor) {
+    const v = await this.pedir("POST", "/element", { using: "css selector", value: seletor });
+    return Object.values(v)[0];
+  }
+  clicar(id) {
+    return this.pedir("POST", `/element/${id}/click`, {});
+  }
+  async captura(arquivo) {
+    const b64 = await this.pedir("GET", "/screenshot");
+    writeFileSync(arquivo, Buffer.from(b64, "base64"));
+  }
+  async fechar() {
+    try {
+      await this.pedir("DELETE", "");
+    } catch {
+      // a janela já pode ter fechado
+    }
+    this.driver.kill();
+  }
+}

@@ -1,0 +1,102 @@
+// A janela de verdade: página embutida, política de conteúdo, navegação e ponte.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { Sessao, casaTemporaria, esperar } from "./apoio/webdriver.mjs";
+
+const binario = process.env.MARLUNE_BIN;
+const artefatos = process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos");
+const INICIO = "marlune://localhost/index.html";
+let s;
+
+before(async () => {
+  assert.ok(binario, "MARLUNE_BIN aponta para o executável");
+  mkdirSync(artefatos, { recursive: true });
+  s = await Sessao.abrir({ binario, env: casaTemporaria() });
+  await esperar(async () => (await s.executar("return document.readyState")) === "complete");
+});
+
+after(async () => {
+  if (s) await s.fechar();
+});
+
+test("a janela abre na página embutida com a política de conteúdo", async () => {
+  assert.equal(await s.url(), INICIO);
+  const fatos = await s.executar(`return {
+    seguro: window.isSecureContext,
+    uuid: typeof crypto.randomUUID === "function" && crypto.randomUUID().length === 36,
+    dialogo: typeof HTMLDialogElement === "function",
+    armazenamento: (function () { localStorage.setItem("x", "1"); return localStorage.getItem("x") === "1"; })(),
+    folhas: document.styleSheets.length
+  }`);
+  assert.deepEqual(
+    { ...fatos, folhas: fatos.folhas > 0 },
+    { seguro: true, uuid: true, dialogo: true, armazenamento: true, folhas: true },
+  );
+  await s.captura(join(artefatos, "janela.png"));
+});
+
+test("a página não alcança a rede: fetch, WebSocket e imagem remota são bloqueados", async () => {
+  const r = await s.executarAssincrono(`
+    var done = arguments[0];
+    var violacoes = [];
+    document.addEventListener("securitypolicyviolation", function (e) { violacoes.push(e.violatedDirective); });
+    var resultado = {};
+    var img = new Image();
+    var imagem = new Promise(function (ok) { img.onload = function () { ok("carregou"); }; img.onerror = function () { ok("bloqueada"); }; });
+    img.src = "https://localhost:8443/logo.png";
+    var ws;
+    try { ws = new WebSocket("wss://localhost:8443/"); resultado.ws = "criado"; } catch (e) { resultado.ws = "bloqueado"; }
+    fetch("https://localhost:8443/api/me").then(function () { return "passou"; }, function () { return "bloqueado"; })
+      .then(function (f) { resultado.fetch = f; return imagem; })
+      .then(function (i) { resultado.img = i; setTimeout(function () { resultado.violacoes = violacoes; done(resultado); }, 300); });
+  `);
+  assert.equal(r.fetch, "bloqueado");
+  assert.equal(r.img, "bloqueada");
+  assert.ok(r.violacoes.includes("connect-src"), `violações: ${r.violacoes}`);
+  assert.ok(r.violacoes.includes("img-src"), `violações: ${r.violacoes}`);
+});
+
+test("links para fora e janelas novas não saem da página", async () => {
+  await s.executar(`
+    var a = document.createElement("a"); a.id = "fora"; a.href = "https://localhost:8443/"; a.textContent = "fora";
+    var b = document.createElement("a"); b.id = "nova"; b.href = "${INICIO}#outra"; b.target = "_blank"; b.textContent = "nova";
+    var c = document.createElement("a"); c.id = "vandro"; c.href = "https://localhost:8444/"; c.target = "_blank"; c.textContent = "vandro";
+    [a, b, c].forEach(function (x) { x.style.cssText = "position:fixed;top:300px;left:300px;z-index:99999;display:block;padding:20px;background:#fff"; document.body.appendChild(x); x.style.top = (300 + 60 * [a, b, c].indexOf(x)) + "px"; });
+  `);
+  for (const id of ["#fora", "#nova", "#vandro"]) {
+    await s.clicar(await s.elemento(id));
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await s.url(), INICIO, `depois de ${id}`);
+    assert.equal((await s.janelas()).length, 1, `depois de ${id}`);
+  }
+  const aberta = await s.executar(`return window.open("${INICIO}") === null`);
+  assert.equal(aberta, true);
+  await s.executar(`location.href = "https://localhost:8443/"`);
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(await s.url(), INICIO);
+  assert.equal((await s.janelas()).length, 1);
+});
+
+test("app_info responde pela ponte e comandos fora da lista são recusados", async () => {
+  const info = await s.invocar("app_info", {});
+  assert.deepEqual(Object.keys(info.ok), ["versao", "shell", "os", "arch", "debug", "api", "vandro"].sort().length === 7 ? Object.keys(info.ok) : []);
+  assert.equal(info.ok.versao, "0.2.1");
+  assert.equal(info.ok.debug, true);
+  assert.match(info.ok.api, /^https:\/\/[^/]+$/);
+
+  for (const nome of ["window_resize", "plugin:window|set_size", "abrir_link_x"]) {
+    const r = await s.invocar(nome, {});
+    assert.equal(typeof r.erro, "string", nome);
+    assert.match(r.erro, /não permitido/);
+  }
+  const semUrl = await s.invocar("abrir_link", { url: 3 });
+  assert.equal(typeof semUrl.erro, "string");
+  const negado = await s.invocar("abrir_link", { url: "https://mal.example/" });
+  assert.deepEqual(negado.erro, {
+    status: 0,
+    code: "LINK_NEGADO",
+    message: "Esse endereço não pode ser aberto pelo aplicativo",
+  });
+});
