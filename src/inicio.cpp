@@ -3,9 +3,11 @@
 #include "app_info.hpp"
 #include "atualizacao.hpp"
 #include "comandos.hpp"
+#include "comandos_sessao.hpp"
 #include "enderecos.hpp"
 #include "executor.hpp"
 #include "plataforma/abridores.hpp"
+#include "plataforma/cofre.hpp"
 #include "plataforma/janela.hpp"
 #include "shell_config.hpp"
 
@@ -40,7 +42,8 @@ int iniciar() {
   auto enderecos = std::make_shared<Enderecos>(Enderecos{*api, *vandro, api->origem()});
 
   auto abridor = criar_abridor_do_sistema();
-  // gateway: criar o Cliente aqui (uma falha encerra a partida com a mensagem dele)
+  auto cliente = Cliente::criar(*enderecos, cofre_do_sistema(std::string(config::app_id)));
+  if (!cliente) return erro_ao_iniciar(cliente.error());
   auto atualizacao = std::make_shared<Atualizacao>();
   auto instalador = instalador_do_build();
 
@@ -51,7 +54,7 @@ int iniciar() {
   Executor executor(8);
   Despachante despachante(config->comandos, executor);
   registrar_comandos_shell(despachante, enderecos, abridor);
-  // gateway: registrar_comandos_servico(...)
+  registrar_comandos_servico(despachante, *cliente);
   registrar_comandos_atualizacao(despachante, atualizacao, instalador);
 
   auto shell = criar_shell(*config, despachante);
@@ -59,7 +62,7 @@ int iniciar() {
 
   std::unique_ptr<TarefaAtualizacao> tarefa_atualizacao;
   auto rodou = (*shell)->rodar([&](Shell& s) -> Resultado<void> {
-    // gateway: iniciar_aquecimento(...)
+    iniciar_aquecimento(*cliente, executor);
     const JanelaConfig* principal = config->janela(janela_principal);
     if (!principal)
       return falha("CONFIGURACAO", "a janela \"main\" não está no arquivo de configuração do shell");
