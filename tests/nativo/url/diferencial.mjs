@@ -92,14 +92,13 @@ function desvioConhecido(entrada, nosso, ref) {
     const rotulos = ref.hostname.split('.');
     const xn = rotulos.filter((r) => r.startsWith('xn--'));
     const unicode = xn.map((r) => domainToUnicode(r));
-    // IDNA2008 (libidn2) recusa símbolos e números não decimais que o UTS #46 aceita (emoji, ☃, ፱).
-    if (unicode.some((u) => /[\p{S}\p{No}]/u.test(u))) return 'idna: símbolo ou numeral recusado pela libidn2';
+    // IDNA2008 (libidn2) recusa símbolos, números não decimais e jamos hangul
+    // soltos que o UTS #46 aceita (emoji, ☃, ፱, ᅾ).
+    if (unicode.some((u) => /[\p{S}\p{No}\u1100-\u11FF\uA960-\uA97F\uD7B0-\uD7FF]/u.test(u)))
+      return 'idna: símbolo, numeral ou jamo recusado pela libidn2';
     // O Node não aplica a regra bidi (RFC 5893) que o padrão pede.
     if (unicode.some((u) => /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}]/u.test(u)))
       return 'node: sem a regra bidi';
-    // Rótulo "xn--" que decodifica para ASCII puro: o UTS #46 recusa, o Node aceita.
-    if (xn.some((r) => /^[\x00-\x7f]*$/.test(domainToUnicode(r)) || domainToUnicode(r) === ''))
-      return 'node: xn-- que decodifica para ASCII';
     return null;
   }
   if (!nosso.valido || !ref.valido) return null;
