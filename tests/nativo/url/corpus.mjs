@@ -120,7 +120,7 @@ export function gerarCorpus() {
       escolher(caminhos) + escolher(queries) + escolher(fragmentos));
   }
   const base = [...conjunto];
-  for (let i = 0; i < 4000; i++) {
+  for (let i = 0; i < 10000; i++) {
     let s = escolher(base);
     const n = 1 + r(3);
     for (let k = 0; k < n; k++) {
