@@ -832,12 +832,14 @@
     return menuAtual().map(function (k) {
       var m = MENU_POR_CHAVE[k];
       var n = contagemMenu(k);
-      return '<button type="button" class="nav-item" data-go="' + k + '" title="' + esc(m.l) + '" aria-label="' + esc(m.l) + '"' +
+      var selo = typeof n === 'number' && n > 0;
+      // O nome acessível leva o número do selo: o que se vê está no que se ouve.
+      return '<button type="button" class="nav-item" data-go="' + k + '" title="' + esc(m.l) + '" aria-label="' + esc(selo ? m.l + ' ' + n : m.l) + '"' +
         (atual === k ? ' aria-current="page"' : '') +
         (k === 'novo' || k === 'config' ? ' data-estreito="oculto"' : '') + '>' +
         '<i class="ph ' + m.ic + '" aria-hidden="true"></i>' +
         '<span class="nav-rotulo">' + esc(m.l) + '</span>' +
-        (typeof n === 'number' && n > 0 ? '<span class="nav-badge" aria-hidden="true">' + esc(n) + '</span>' : '') +
+        (selo ? ' <span class="nav-badge" aria-hidden="true">' + esc(n) + '</span>' : '') +
         '</button>';
     }).join('');
   }
@@ -881,7 +883,8 @@
           return '<button type="button" class="menu-item conta-persona" role="menuitem" data-persona="' + esc(pe.email) + '"' +
             (atual ? ' aria-current="true" data-atual="true"' : '') + '>' +
             UI.avatar(pe, 22) +
-            '<span class="conta-persona-texto"><span>' + esc(pe.nome) + '</span><small>' + esc(pe.papel) + '</small></span>' +
+            '<span class="conta-persona-texto"><span>' + esc(pe.nome) + '</span><small' +
+            (atual ? ' style="color:var(--text-secondary)"' : '') + '>' + esc(pe.papel) + '</small></span>' +
             (atual ? '<i class="ph ph-check" aria-hidden="true"></i>' : '') + '</button>';
         }).join('') + '</div>';
     }
@@ -967,8 +970,9 @@
     if (av) {
       av.style.background = UI.cor(pessoa && pessoa.cor, '#5f5f5f');
       var nomeAv = pessoa && pessoa.nome ? String(pessoa.nome) : 'Perfil';
+      var iniAv = iniciaisDe(pessoa);
       av.title = nomeAv;
-      av.setAttribute('aria-label', nomeAv);
+      av.setAttribute('aria-label', iniAv ? nomeAv + ' ' + iniAv : nomeAv);
     }
     var ini = $('avatarIni');
     if (ini) ini.textContent = iniciaisDe(pessoa);
@@ -978,6 +982,8 @@
       var nl = state.contadores && typeof state.contadores.notificacoesNaoLidas === 'number' ? state.contadores.notificacoesNaoLidas : 0;
       badge.textContent = nl > 99 ? '99+' : String(nl);
       badge.hidden = !(nl > 0);
+      var sino = $('bellBtn');
+      if (sino) sino.setAttribute('aria-label', nl > 0 ? 'Notificações ' + badge.textContent + ' não lidas' : 'Notificações');
     }
 
     var topbar = $('topbar');
@@ -1219,7 +1225,7 @@
       '<div class="pal-campo"><i class="ph ph-magnifying-glass" aria-hidden="true"></i>' +
       '<input id="palIn" type="text" placeholder="Buscar pedidos, telas, ações…" autocomplete="off" spellcheck="false"' +
       ' role="combobox" aria-expanded="true" aria-controls="palList" aria-autocomplete="list" aria-label="Buscar e comandos">' +
-      '<kbd aria-hidden="true">esc</kbd></div>' +
+      '<kbd aria-hidden="true" style="color:var(--text-secondary)">esc</kbd></div>' +
       '<div id="palList" class="pal-lista"></div>' +
       '</div></div>';
   }
