@@ -1,0 +1,92 @@
+#include "esquema.hpp"
+
+namespace servico {
+
+namespace {
+constexpr const char* ESQUEMA_V1 = R"SQL(
+CREATE TABLE setores (id INTEGER PRIMARY KEY, nome TEXT NOT NULL UNIQUE);
+CREATE TABLE pessoas (
+  id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE, nome TEXT NOT NULL, iniciais TEXT NOT NULL,
+  cor TEXT NOT NULL, setor_id INTEGER REFERENCES setores(id));
+CREATE TABLE espacos (
+  id INTEGER PRIMARY KEY, slug TEXT NOT NULL UNIQUE, nome TEXT NOT NULL, destino TEXT NOT NULL,
+  config TEXT NOT NULL, calendario TEXT NOT NULL, labels TEXT NOT NULL DEFAULT '[]');
+CREATE TABLE papeis (
+  pessoa_id INTEGER NOT NULL REFERENCES pessoas(id), espaco_id INTEGER NOT NULL REFERENCES espacos(id),
+  papel TEXT NOT NULL, PRIMARY KEY (pessoa_id, espaco_id));
+CREATE TABLE gestores (
+  pessoa_id INTEGER NOT NULL REFERENCES pessoas(id), setor_id INTEGER NOT NULL REFERENCES setores(id),
+  PRIMARY KEY (pessoa_id, setor_id));
+CREATE TABLE caminhos (
+  id INTEGER PRIMARY KEY, espaco_id INTEGER NOT NULL REFERENCES espacos(id), slug TEXT NOT NULL,
+  nome TEXT NOT NULL, pai_id INTEGER REFERENCES caminhos(id), cor TEXT NOT NULL, limite_wip INTEGER,
+  time_key TEXT, ativo INTEGER NOT NULL DEFAULT 1, ordem INTEGER NOT NULL DEFAULT 0,
+  ordem_gerenciada INTEGER NOT NULL DEFAULT 0, UNIQUE (espaco_id, slug));
+CREATE TABLE tipos (
+  id INTEGER PRIMARY KEY, espaco_id INTEGER NOT NULL REFERENCES espacos(id), slug TEXT NOT NULL,
+  nome TEXT NOT NULL, descricao TEXT NOT NULL, icone TEXT NOT NULL, exige_aprovacao INTEGER NOT NULL,
+  confidencial INTEGER NOT NULL DEFAULT 0, caminho_id INTEGER NOT NULL REFERENCES caminhos(id),
+  resolucao_min INTEGER, campos TEXT NOT NULL, placeholders TEXT NOT NULL, ajuda TEXT,
+  palavras TEXT NOT NULL DEFAULT '', ordem INTEGER NOT NULL, ativo INTEGER NOT NULL DEFAULT 1,
+  UNIQUE (espaco_id, slug));
+CREATE TABLE pedidos (
+  id INTEGER PRIMARY KEY, numero INTEGER NOT NULL UNIQUE, espaco_id INTEGER NOT NULL REFERENCES espacos(id),
+  tipo_id INTEGER NOT NULL REFERENCES tipos(id), caminho_id INTEGER NOT NULL REFERENCES caminhos(id),
+  titulo TEXT NOT NULL, descricao TEXT NOT NULL DEFAULT '', campos TEXT NOT NULL DEFAULT '[]',
+  impacto TEXT NOT NULL, urgencia TEXT NOT NULL, nivel TEXT NOT NULL, nivel_nota TEXT,
+  status TEXT NOT NULL, status_anterior TEXT, solicitante_id INTEGER NOT NULL REFERENCES pessoas(id),
+  responsavel_id INTEGER REFERENCES pessoas(id), criado_em INTEGER NOT NULL, sla_inicio INTEGER,
+  pausa_min INTEGER NOT NULL DEFAULT 0, pausado_desde INTEGER, primeira_resposta_em INTEGER,
+  resolvido_em INTEGER, encerrado_em INTEGER, confidencial INTEGER NOT NULL DEFAULT 0,
+  labels TEXT NOT NULL DEFAULT '[]', ajuste INTEGER NOT NULL DEFAULT 0, mesclado_em INTEGER,
+  vinculo_code TEXT, vinculo_sync TEXT, vinculo_time TEXT, vinculo_sync_em INTEGER,
+  previsao TEXT, sprint TEXT, ia_sugestao_id INTEGER);
+CREATE INDEX pedidos_status ON pedidos(espaco_id, status);
+CREATE INDEX pedidos_solicitante ON pedidos(solicitante_id);
+CREATE TABLE extras (
+  pedido_id INTEGER NOT NULL REFERENCES pedidos(id), pessoa_id INTEGER NOT NULL REFERENCES pessoas(id),
+  criado_em INTEGER NOT NULL, PRIMARY KEY (pedido_id, pessoa_id));
+CREATE TABLE mensagens (
+  id INTEGER PRIMARY KEY, pedido_id INTEGER NOT NULL REFERENCES pedidos(id), autor_id INTEGER REFERENCES pessoas(id),
+  corpo TEXT NOT NULL, visibilidade TEXT NOT NULL, criado_em INTEGER NOT NULL);
+CREATE INDEX mensagens_pedido ON mensagens(pedido_id);
+CREATE TABLE historico (
+  id INTEGER PRIMARY KEY, pedido_id INTEGER NOT NULL REFERENCES pedidos(id), ator_id INTEGER REFERENCES pessoas(id),
+  tipo TEXT NOT NULL, texto TEXT NOT NULL, trechos TEXT, criado_em INTEGER NOT NULL);
+CREATE INDEX historico_pedido ON historico(pedido_id);
+CREATE INDEX historico_em ON historico(criado_em);
+CREATE TABLE notificacoes (
+  id INTEGER PRIMARY KEY, pessoa_id INTEGER NOT NULL REFERENCES pessoas(id), texto TEXT NOT NULL,
+  icone TEXT NOT NULL, numero INTEGER, email INTEGER NOT NULL DEFAULT 0, lida INTEGER NOT NULL DEFAULT 0,
+  criado_em INTEGER NOT NULL);
+CREATE INDEX notificacoes_pessoa ON notificacoes(pessoa_id, lida);
+CREATE TABLE sugestoes (
+  id INTEGER PRIMARY KEY, pedido_id INTEGER REFERENCES pedidos(id), dados TEXT NOT NULL,
+  estado TEXT NOT NULL DEFAULT 'aberta', criado_em INTEGER NOT NULL);
+CREATE TABLE codigos (
+  id INTEGER PRIMARY KEY, email TEXT NOT NULL, hash TEXT NOT NULL, expira_em INTEGER NOT NULL,
+  tentativas INTEGER NOT NULL DEFAULT 0, usado INTEGER NOT NULL DEFAULT 0, criado_em INTEGER NOT NULL);
+CREATE INDEX codigos_email ON codigos(email, criado_em);
+CREATE TABLE tokens (
+  hash TEXT PRIMARY KEY, tipo TEXT NOT NULL, pessoa_id INTEGER NOT NULL REFERENCES pessoas(id),
+  familia TEXT NOT NULL, expira_em INTEGER NOT NULL, usado INTEGER NOT NULL DEFAULT 0,
+  revogado INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX tokens_familia ON tokens(familia);
+CREATE TABLE idempotencia (
+  chave TEXT NOT NULL, pessoa_id INTEGER NOT NULL, rota TEXT NOT NULL, status INTEGER NOT NULL,
+  corpo TEXT NOT NULL, criado_em INTEGER NOT NULL, PRIMARY KEY (chave, pessoa_id, rota));
+CREATE TABLE contadores_vandro (time_key TEXT PRIMARY KEY, proximo INTEGER NOT NULL);
+)SQL";
+}  // namespace
+
+bool prepararEsquema(Banco& db) {
+  auto versao = db.inteiro("PRAGMA user_version").value_or(0);
+  if (versao >= VERSAO_ESQUEMA) return false;
+  Transacao t(db);
+  if (versao < 1) db.script(ESQUEMA_V1);
+  db.script("PRAGMA user_version = 1");
+  t.confirmar();
+  return versao == 0;
+}
+
+}  // namespace servico

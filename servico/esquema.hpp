@@ -1,0 +1,13 @@
+// Esquema do banco e sua versão; criado e migrado pelo próprio serviço.
+#pragma once
+
+#include "banco.hpp"
+
+namespace servico {
+
+inline constexpr int VERSAO_ESQUEMA = 1;
+
+// Cria as tabelas que faltam. Devolve true quando o banco estava vazio.
+bool prepararEsquema(Banco& db);
+
+}  // namespace servico

@@ -1,0 +1,176 @@
+#include "http.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <regex>
+
+namespace servico {
+
+void invalido(const std::string& msg) { throw ErroApi(400, "VALIDATION_ERROR", msg); }
+void proibido(const std::string& msg) { throw ErroApi(403, "FORBIDDEN", msg); }
+void naoEncontrado(const std::string& msg) { throw ErroApi(404, "NOT_FOUND", msg); }
+void conflito(const std::string& msg) { throw ErroApi(409, "CONFLICT", msg); }
+
+std::optional<std::string> Ctx::query(const char* nome) const {
+  if (!req.has_param(nome)) return std::nullopt;
+  return req.get_param_value(nome);
+}
+
+std::optional<std::string> Ctx::textoOpc(const char* campo, std::size_t max) const {
+  if (!corpo.contains(campo) || corpo[campo].is_null()) return std::nullopt;
+  if (!corpo[campo].is_string()) invalido(std::string("O campo ") + campo + " precisa ser um texto.");
+  std::string v = corpo[campo].get<std::string>();
+  auto ini = v.find_first_not_of(" \t\r\n");
+  if (ini == std::string::npos) return std::nullopt;
+  v = v.substr(ini, v.find_last_not_of(" \t\r\n") - ini + 1);
+  if (v.size() > max) invalido(std::string("O campo ") + campo + " passou do tamanho máximo.");
+  return v;
+}
+
+std::string Ctx::texto(const char* campo, bool obrigatorio, const std::string& msg, std::size_t max) const {
+  auto v = textoOpc(campo, max);
+  if (!v && obrigatorio) invalido(msg);
+  return v.value_or("");
+}
+
+json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId) {
+  return {{"success", false}, {"data", nullptr}, {"error", {{"code", code}, {"message", msg}, {"requestId", requestId}}}};
+}
+
+std::string hashHex(const std::string& texto) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(texto.data(), texto.size(), md, &n, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  s.reserve(n * 2);
+  for (unsigned int i = 0; i < n; ++i) {
+    s += hex[md[i] >> 4];
+    s += hex[md[i] & 15];
+  }
+  return s;
+}
+
+std::string aleatorio(std::size_t bytes) {
+  std::string b(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), static_cast<int>(bytes)) != 1)
+    throw std::runtime_error("RAND_bytes falhou");
+  static const char* alfa = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string s;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : b) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      s += alfa[(acc >> bits) & 63];
+    }
+  }
+  if (bits > 0) s += alfa[(acc << (6 - bits)) & 63];
+  return s;
+}
+
+namespace {
+
+bool chaveValida(const std::string& k) {
+  if (k.size() < 8 || k.size() > 200) return false;
+  for (char c : k)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == ':')) return false;
+  return true;
+}
+
+void responder(httplib::Response& res, int status, const json& corpo, const std::string& requestId) {
+  res.status = status;
+  res.set_header("X-Request-Id", requestId);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(corpo.dump(), "application/json; charset=utf-8");
+}
+
+const Pessoa* autenticar(Ctx& c) {
+  std::string a = c.req.get_header_value("Authorization");
+  const std::string pre = "Bearer ";
+  if (a.size() <= pre.size() || a.compare(0, pre.size(), pre) != 0)
+    throw ErroApi(401, "UNAUTHORIZED", "Entre para continuar.");
+  auto q = c.db().consulta("SELECT pessoa_id, expira_em, revogado FROM tokens WHERE hash = ? AND tipo = 'acesso'",
+                           hashHex(a.substr(pre.size())));
+  if (!q.passo() || q.inteiro(2) != 0 || q.inteiro(1) <= c.agora)
+    throw ErroApi(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
+  const Pessoa* p = c.ref().pessoa(q.inteiro(0));
+  if (!p) throw ErroApi(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
+  return p;
+}
+
+}  // namespace
+
+void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std::string& padrao, Acesso acesso,
+          Manipulador fn) {
+  bool escrita = metodo != "GET";
+  auto h = [&s, fn = std::move(fn), acesso, escrita, metodo](const httplib::Request& req, httplib::Response& res) {
+    std::string rid = s.novoRequestId();
+    try {
+      std::lock_guard trava(s.trava());
+      Ctx c{s, req, rid, nullptr, json::object(), s.agora()};
+      if (escrita && !req.body.empty()) {
+        c.corpo = json::parse(req.body, nullptr, false);
+        if (c.corpo.is_discarded() || !c.corpo.is_object())
+          invalido("O corpo precisa ser um objeto JSON.");
+      }
+      if (acesso == Acesso::Pessoa) c.eu = autenticar(c);
+      std::string chave;
+      std::string rotaChave = metodo + " " + req.path;
+      if (escrita && acesso == Acesso::Pessoa) {
+        chave = req.get_header_value("Idempotency-Key");
+        if (!chaveValida(chave))
+          invalido("Falta a chave de idempotência (Idempotency-Key, 8 a 200 caracteres).");
+        auto q = c.db().consulta("SELECT status, corpo FROM idempotencia WHERE chave = ? AND pessoa_id = ? AND rota = ?",
+                                 chave, c.eu->id, rotaChave);
+        if (q.passo()) {
+          res.set_header("Idempotent-Replayed", "true");
+          responder(res, static_cast<int>(q.inteiro(0)), json::parse(q.texto(1)), rid);
+          return;
+        }
+      }
+      if (!escrita) {
+        Resposta r = fn(c);
+        responder(res, r.status, {{"success", true}, {"data", r.data}, {"requestId", rid}}, rid);
+        return;
+      }
+      Transacao t(c.db());
+      Resposta r = fn(c);
+      if (!r.erroCode.empty()) {
+        t.confirmar();
+        if (r.status == 429) res.set_header("Retry-After", "60");
+        responder(res, r.status, envelopeErro(r.erroCode, r.erroMensagem, rid), rid);
+        return;
+      }
+      json corpo = {{"success", true}, {"data", r.data}, {"requestId", rid}};
+      if (!chave.empty())
+        c.db().executar("INSERT INTO idempotencia (chave, pessoa_id, rota, status, corpo, criado_em) VALUES (?,?,?,?,?,?)",
+                        chave, c.eu->id, rotaChave, r.status, corpo.dump(), c.agora);
+      t.confirmar();
+      if (r.status == 204) {
+        res.status = 204;
+        res.set_header("X-Request-Id", rid);
+        return;
+      }
+      responder(res, r.status, corpo, rid);
+    } catch (const ErroApi& e) {
+      if (e.status == 429) res.set_header("Retry-After", "60");
+      responder(res, e.status, envelopeErro(e.code, e.what(), rid), rid);
+    } catch (const std::exception& e) {
+      log("erro interno " + rid + " em " + req.method + " " + req.path + ": " + e.what());
+      responder(res, 500, envelopeErro("INTERNAL_ERROR", "A Marlune teve um problema agora. Tente de novo em instantes.", rid),
+                rid);
+    }
+  };
+  if (metodo == "GET") srv.Get(padrao, h);
+  else if (metodo == "POST") srv.Post(padrao, h);
+  else if (metodo == "PUT") srv.Put(padrao, h);
+  else if (metodo == "PATCH") srv.Patch(padrao, h);
+  else if (metodo == "DELETE") srv.Delete(padrao, h);
+}
+
+}  // namespace servico

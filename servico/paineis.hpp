@@ -1,0 +1,21 @@
+// Leituras compostas que mais de uma rota devolve (/api/me traz as três junto).
+#pragma once
+
+#include "pedido.hpp"
+
+namespace servico {
+
+json contadores(Ctx& c);
+json dadosInicio(Ctx& c);
+json dadosPainel(Ctx& c, const std::string& periodo);
+
+// Espaço onde a pessoa trabalha agora: o primeiro em que é da equipe, senão o principal.
+const Espaco& espacoAtual(const Ctx& c);
+
+// Pedidos de um escopo (meus, setor, aprovacoes, fila), já filtrados pelo que a pessoa vê.
+struct Filtros {
+  std::string escopo, aba, caminho, setor, tipo, sla, idade, espaco, ordem;
+};
+std::vector<Pedido> pedidosDoEscopo(Ctx& c, Quadro& q, const Filtros& f);
+
+}  // namespace servico

@@ -1,0 +1,228 @@
+#include "pedido.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace servico {
+
+const char* const COLUNAS_PEDIDO =
+    "id, numero, espaco_id, tipo_id, caminho_id, titulo, descricao, campos, impacto, urgencia, nivel, nivel_nota, "
+    "status, status_anterior, solicitante_id, responsavel_id, criado_em, sla_inicio, pausa_min, pausado_desde, "
+    "primeira_resposta_em, resolvido_em, encerrado_em, confidencial, labels, ajuste, mesclado_em, vinculo_code, "
+    "vinculo_sync, vinculo_time, vinculo_sync_em, previsao, sprint, ia_sugestao_id";
+
+Pedido lerPedido(const Consulta& c) {
+  Pedido p;
+  p.id = c.inteiro(0);
+  p.numero = c.inteiro(1);
+  p.espacoId = c.inteiro(2);
+  p.tipoId = c.inteiro(3);
+  p.caminhoId = c.inteiro(4);
+  p.titulo = c.texto(5);
+  p.descricao = c.texto(6);
+  p.campos = json::parse(c.texto(7));
+  p.impacto = c.texto(8);
+  p.urgencia = c.texto(9);
+  p.nivel = c.texto(10);
+  p.nivelNota = c.textoOpc(11);
+  p.status = c.texto(12);
+  p.statusAnterior = c.textoOpc(13);
+  p.solicitanteId = c.inteiro(14);
+  p.responsavelId = c.inteiroOpc(15);
+  p.criadoEm = c.inteiro(16);
+  p.slaInicio = c.inteiroOpc(17);
+  p.pausaMin = c.inteiro(18);
+  p.pausadoDesde = c.inteiroOpc(19);
+  p.primeiraRespostaEm = c.inteiroOpc(20);
+  p.resolvidoEm = c.inteiroOpc(21);
+  p.encerradoEm = c.inteiroOpc(22);
+  p.confidencial = c.inteiro(23) != 0;
+  p.labels = json::parse(c.texto(24));
+  p.ajuste = c.inteiro(25);
+  p.mescladoEm = c.inteiroOpc(26);
+  p.vinculoCode = c.textoOpc(27);
+  p.vinculoSync = c.textoOpc(28);
+  p.vinculoTime = c.textoOpc(29);
+  p.vinculoSyncEm = c.inteiroOpc(30);
+  p.previsao = c.textoOpc(31);
+  p.sprint = c.textoOpc(32);
+  p.iaSugestaoId = c.inteiroOpc(33);
+  return p;
+}
+
+std::optional<Pedido> pedidoPorNumero(Banco& db, std::int64_t numero) {
+  auto v = pedidosOnde(db, "numero = ?", numero);
+  if (v.empty()) return std::nullopt;
+  return v.front();
+}
+
+std::string statusRotulo(const std::string& s, bool paraQuemPediu) {
+  if (s == "aprovacao") return "Em aprovação";
+  if (s == "triagem") return "Em triagem";
+  if (s == "fila") return "Na fila";
+  if (s == "atendimento") return "Em atendimento";
+  if (s == "aguardando") return paraQuemPediu ? "Aguardando você" : "Aguardando solicitante";
+  if (s == "resolvido") return "Resolvido";
+  if (s == "encerrado") return "Encerrado";
+  if (s == "cancelado") return "Cancelado";
+  return "Em triagem";
+}
+
+std::string numeroTexto(std::int64_t n) { return "PED-" + std::to_string(n); }
+
+std::optional<std::int64_t> numeroDe(const std::string& s) {
+  std::string d = s;
+  if (d.size() > 4 && (d.compare(0, 4, "PED-") == 0 || d.compare(0, 4, "ped-") == 0)) d = d.substr(4);
+  if (d.empty() || d.size() > 9 || !std::all_of(d.begin(), d.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return std::nullopt;
+  return std::stoll(d);
+}
+
+Quadro::Quadro(Ctx& c) : c_(c) {
+  auto q = c.db().consulta("SELECT pedido_id, pessoa_id FROM extras ORDER BY criado_em");
+  while (q.passo()) extras_[q.inteiro(0)].push_back(q.inteiro(1));
+}
+
+const std::vector<std::int64_t>& Quadro::extras(std::int64_t pedidoId) {
+  static const std::vector<std::int64_t> nenhum;
+  auto it = extras_.find(pedidoId);
+  return it == extras_.end() ? nenhum : it->second;
+}
+
+namespace {
+std::string minutosTexto(std::int64_t m) {
+  if (m < 60) return std::to_string(m) + " min úteis";
+  return numero1(static_cast<double>(m) / 60.0) + " h úteis";
+}
+}  // namespace
+
+Calculo Quadro::base(const Pedido& p) {
+  const auto& r = c_.ref();
+  const Espaco& e = r.espacos.at(p.espacoId);
+  const Tipo* t = r.tipos.contains(p.tipoId) ? &r.tipos.at(p.tipoId) : nullptr;
+  Nivel n = r.nivel(e, p.nivel);
+  Calculo k;
+  k.prazoMin = t && t->resolucaoMin ? *t->resolucaoMin : static_cast<std::int64_t>(n.resolucaoHoras * 60);
+  std::int64_t fim = c_.agora;
+  if (p.resolvidoEm) fim = *p.resolvidoEm;
+  else if (p.encerradoEm) fim = *p.encerradoEm;
+  k.idadeMin = minutosUteis(p.criadoEm, std::max(fim, p.criadoEm), e.calendario);
+  if (p.slaInicio) {
+    k.temSla = true;
+    std::int64_t usado = minutosUteis(*p.slaInicio, fim, e.calendario) - p.pausaMin;
+    if (p.pausadoDesde) usado -= minutosUteis(*p.pausadoDesde, fim, e.calendario);
+    k.usadoMin = std::max<std::int64_t>(0, usado);
+    k.consumo = k.prazoMin > 0 ? static_cast<double>(k.usadoMin) / static_cast<double>(k.prazoMin) : 0;
+    k.estourado = k.usadoMin > k.prazoMin;
+    if (p.status == "aguardando")
+      k.slaTexto = "pausado · " + std::to_string(static_cast<int>(std::lround(k.consumo * 100))) + "% usado";
+    else if (FINAIS.contains(p.status))
+      k.slaTexto = k.estourado ? "fora do prazo" : "no prazo";
+    else if (k.estourado)
+      k.slaTexto = "estourou há " + minutosTexto(k.usadoMin - k.prazoMin);
+    else
+      k.slaTexto = "vence em " + minutosTexto(k.prazoMin - k.usadoMin);
+  }
+  const json& sc = e.config.value("score", json::object());
+  double pesoPri = sc.value("pesoPrioridade", 1.0), pesoPrazo = sc.value("pesoPrazo", 1.0),
+         pesoIdade = sc.value("pesoIdade", 1.0);
+  int bonus = sc.value("bonusSolicitante", 5);
+  k.extras = static_cast<int>(extras(p.id).size());
+  k.prioridade = static_cast<int>(std::lround(n.base * pesoPri));
+  k.prazo = k.temSla && ATIVOS.contains(p.status) ? static_cast<int>(std::lround(std::min(k.consumo, 2.0) * 50 * pesoPrazo)) : 0;
+  k.idade = static_cast<int>(std::min<long>(40, std::lround(static_cast<double>(k.idadeMin) / 600.0 * 4 * pesoIdade)));
+  k.bonus = k.extras * bonus;
+  k.total = k.prioridade + k.prazo + k.idade + k.bonus + static_cast<int>(p.ajuste);
+  return k;
+}
+
+void Quadro::posicoes() {
+  posicoes_.emplace();
+  std::map<std::int64_t, std::vector<std::pair<int, const Pedido*>>> porCaminho;
+  auto fila = pedidosOnde(c_.db(), "status = 'fila'");
+  for (const auto& p : fila) porCaminho[p.caminhoId].push_back({base(p).total, &p});
+  for (auto& [_, v] : porCaminho) {
+    std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return a.second->criadoEm < b.second->criadoEm;
+    });
+    int i = 0;
+    for (const auto& [__, p] : v) (*posicoes_)[p->id] = {++i, static_cast<int>(v.size())};
+  }
+}
+
+Calculo Quadro::calcular(const Pedido& p) {
+  Calculo k = base(p);
+  if (p.status == "fila") {
+    if (!posicoes_) posicoes();
+    if (auto it = posicoes_->find(p.id); it != posicoes_->end()) {
+      k.posicao = it->second.first;
+      k.filaTotal = it->second.second;
+    }
+  } else if (p.status == "triagem") {
+    auto qtd = c_.db().inteiro("SELECT COUNT(*) FROM pedidos WHERE status = 'fila' AND caminho_id = ?", p.caminhoId);
+    k.filaTotal = static_cast<int>(qtd.value_or(0));
+  }
+  return k;
+}
+
+json Quadro::sla(const Pedido& p, const Calculo& k) const {
+  (void)p;
+  if (!k.temSla) return nullptr;
+  return {{"consumo", std::round(k.consumo * 1000) / 1000},
+          {"estourado", k.estourado},
+          {"texto", k.slaTexto},
+          {"usadoMin", k.usadoMin},
+          {"prazos", {{"resolucaoMin", k.prazoMin}}}};
+}
+
+json Quadro::score(const Pedido& p, const Calculo& k) const {
+  const Espaco& e = c_.ref().espacos.at(p.espacoId);
+  int bonus = e.config.value("score", json::object()).value("bonusSolicitante", 5);
+  return {{"total", k.total},         {"prioridade", k.prioridade}, {"prazo", k.prazo},
+          {"idade", k.idade},         {"bonus", k.bonus},           {"ajuste", p.ajuste},
+          {"config", {{"bonusSolicitante", bonus}}}};
+}
+
+std::string vandroBase(const Servico& s) {
+  return "https://localhost:" + std::to_string(s.opcoes().portaVandro);
+}
+
+void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const std::string& tipo,
+               const std::string& texto, const json& trechos) {
+  c.db().executar("INSERT INTO historico (pedido_id, ator_id, tipo, texto, trechos, criado_em) VALUES (?,?,?,?,?,?)",
+                  p.id, ator, tipo, texto,
+                  trechos.is_null() ? std::optional<std::string>() : std::optional<std::string>(trechos.dump()),
+                  c.agora);
+}
+
+void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
+               std::optional<std::int64_t> numero, bool email) {
+  c.db().executar("INSERT INTO notificacoes (pessoa_id, texto, icone, numero, email, criado_em) VALUES (?,?,?,?,?,?)",
+                  pessoa, texto, icone, numero, email, c.agora);
+  if (email) {
+    const Pessoa* p = c.ref().pessoa(pessoa);
+    if (p) c.s.enviarEmail(p->email, "[aviso] " + texto);
+  }
+}
+
+void criarVinculo(Ctx& c, Pedido& p) {
+  const Espaco& e = c.ref().espacos.at(p.espacoId);
+  if (e.destino != "vandro" || p.vinculoCode) return;
+  const Caminho& k = c.ref().caminhos.at(p.caminhoId);
+  std::string time = k.timeKey.empty() ? "MRL" : k.timeKey;
+  auto prox = c.db().inteiro("SELECT proximo FROM contadores_vandro WHERE time_key = ?", time).value_or(1001);
+  c.db().executar(
+      "INSERT INTO contadores_vandro (time_key, proximo) VALUES (?, ?) "
+      "ON CONFLICT(time_key) DO UPDATE SET proximo = excluded.proximo",
+      time, prox + 1);
+  p.vinculoCode = time + "-" + std::to_string(prox);
+  p.vinculoSync = "ok";
+  p.vinculoTime = time;
+  p.vinculoSyncEm = c.agora;
+  c.db().executar(
+      "UPDATE pedidos SET vinculo_code = ?, vinculo_sync = 'ok', vinculo_time = ?, vinculo_sync_em = ? WHERE id = ?",
+      *p.vinculoCode, time, c.agora, p.id);
+}
+
+}  // namespace servico

@@ -1,0 +1,106 @@
+// O pedido: leitura do banco, prazos, score, posição na fila e o registro que as telas leem.
+#pragma once
+
+#include "http.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace servico {
+
+inline const std::vector<std::string> STATUS = {"aprovacao", "triagem",   "fila",      "atendimento",
+                                                "aguardando", "resolvido", "encerrado", "cancelado"};
+inline const std::set<std::string> ATIVOS = {"triagem", "fila", "atendimento", "aguardando"};
+inline const std::set<std::string> FINAIS = {"resolvido", "encerrado", "cancelado"};
+
+std::string statusRotulo(const std::string& status, bool paraQuemPediu);
+std::string numeroTexto(std::int64_t n);
+std::optional<std::int64_t> numeroDe(const std::string& s);
+
+struct Pedido {
+  std::int64_t id = 0, numero = 0, espacoId = 0, tipoId = 0, caminhoId = 0;
+  std::string titulo, descricao;
+  json campos;
+  std::string impacto, urgencia, nivel;
+  std::optional<std::string> nivelNota;
+  std::string status;
+  std::optional<std::string> statusAnterior;
+  std::int64_t solicitanteId = 0;
+  std::optional<std::int64_t> responsavelId;
+  std::int64_t criadoEm = 0;
+  std::optional<std::int64_t> slaInicio;
+  std::int64_t pausaMin = 0;
+  std::optional<std::int64_t> pausadoDesde, primeiraRespostaEm, resolvidoEm, encerradoEm;
+  bool confidencial = false;
+  json labels;
+  std::int64_t ajuste = 0;
+  std::optional<std::int64_t> mescladoEm;
+  std::optional<std::string> vinculoCode, vinculoSync, vinculoTime;
+  std::optional<std::int64_t> vinculoSyncEm;
+  std::optional<std::string> previsao, sprint;
+  std::optional<std::int64_t> iaSugestaoId;
+};
+
+extern const char* const COLUNAS_PEDIDO;
+Pedido lerPedido(const Consulta& c);
+
+template <class... A>
+std::vector<Pedido> pedidosOnde(Banco& db, std::string_view condicaoFixa, const A&... a) {
+  std::string sql = std::string("SELECT ") + COLUNAS_PEDIDO + " FROM pedidos WHERE " + std::string(condicaoFixa);
+  auto c = db.consulta(sql, a...);
+  std::vector<Pedido> v;
+  while (c.passo()) v.push_back(lerPedido(c));
+  return v;
+}
+std::optional<Pedido> pedidoPorNumero(Banco& db, std::int64_t numero);
+
+struct Calculo {
+  std::int64_t prazoMin = 0, usadoMin = 0, idadeMin = 0;
+  bool temSla = false, estourado = false;
+  double consumo = 0;
+  std::string slaTexto;
+  int prioridade = 0, prazo = 0, idade = 0, bonus = 0, total = 0, extras = 0;
+  std::optional<int> posicao;
+  int filaTotal = 0;
+};
+
+// Contas de um momento: extras por pedido e posições na fila, carregadas uma vez por resposta.
+class Quadro {
+ public:
+  explicit Quadro(Ctx& c);
+  Calculo calcular(const Pedido& p);
+  const std::vector<std::int64_t>& extras(std::int64_t pedidoId);
+  json sla(const Pedido& p, const Calculo& k) const;
+  json score(const Pedido& p, const Calculo& k) const;
+
+ private:
+  Calculo base(const Pedido& p);
+  void posicoes();
+  Ctx& c_;
+  std::map<std::int64_t, std::vector<std::int64_t>> extras_;
+  std::optional<std::map<std::int64_t, std::pair<int, int>>> posicoes_;
+};
+
+// Quem vê o pedido e como: equipe, solicitante, gestor ou aprovador. Vazio: não vê.
+std::optional<std::string> relacao(const Referencia& r, const Pedido& p, const Pessoa& eu,
+                                   const std::vector<std::int64_t>& extras);
+std::vector<std::string> acoesPara(const Referencia& r, const Pedido& p, const Pessoa& eu,
+                                   const std::vector<std::int64_t>& extras);
+
+enum class Forma { Lista, Detalhe };
+json registro(Ctx& c, Quadro& q, const Pedido& p, Forma forma);
+
+// Carrega o pedido do caminho e confere que a pessoa o vê (404 / 403).
+Pedido pedidoVisivel(Ctx& c, Quadro& q, const std::string& numeroTexto_);
+
+// Efeitos que os comandos compartilham.
+void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const std::string& tipo,
+               const std::string& texto, const json& trechos = nullptr);
+void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
+               std::optional<std::int64_t> numero, bool email);
+void criarVinculo(Ctx& c, Pedido& p);
+std::string vandroBase(const Servico& s);
+
+}  // namespace servico

@@ -1,0 +1,168 @@
+#include "referencia.hpp"
+
+namespace servico {
+
+Referencia Referencia::carregar(Banco& db) {
+  Referencia r;
+  {
+    auto c = db.consulta("SELECT id, nome FROM setores");
+    while (c.passo()) r.setores[c.inteiro(0)] = c.texto(1);
+  }
+  {
+    auto c = db.consulta("SELECT id, email, nome, iniciais, cor, setor_id FROM pessoas");
+    while (c.passo()) {
+      Pessoa p{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), c.texto(4), c.inteiroOpc(5), ""};
+      if (p.setorId && r.setores.contains(*p.setorId)) p.setorNome = r.setores[*p.setorId];
+      r.pessoas[p.id] = p;
+    }
+  }
+  {
+    auto c = db.consulta("SELECT id, slug, nome, destino, config, calendario, labels FROM espacos");
+    while (c.passo()) {
+      Espaco e{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), json::parse(c.texto(4)), json::parse(c.texto(6)), {}};
+      e.calendario = Calendario::deJson(json::parse(c.texto(5)));
+      r.espacos[e.id] = e;
+    }
+  }
+  {
+    auto c = db.consulta(
+        "SELECT id, espaco_id, slug, nome, pai_id, cor, limite_wip, time_key, ativo, ordem, ordem_gerenciada "
+        "FROM caminhos ORDER BY ordem, id");
+    while (c.passo()) {
+      Caminho k;
+      k.id = c.inteiro(0);
+      k.espacoId = c.inteiro(1);
+      k.slug = c.texto(2);
+      k.nome = c.texto(3);
+      k.paiId = c.inteiroOpc(4);
+      k.cor = c.texto(5);
+      k.limiteWip = c.inteiroOpc(6);
+      k.timeKey = c.texto(7);
+      k.ativo = c.inteiro(8) != 0;
+      k.ordem = static_cast<int>(c.inteiro(9));
+      k.ordemGerenciada = c.inteiro(10) != 0;
+      r.caminhos[k.id] = k;
+    }
+    for (auto& [id, k] : r.caminhos) {
+      std::string nome = k.nome;
+      auto pai = k.paiId;
+      while (pai && r.caminhos.contains(*pai)) {
+        nome = r.caminhos[*pai].nome + " › " + nome;
+        pai = r.caminhos[*pai].paiId;
+      }
+      k.nomeCompleto = nome;
+    }
+  }
+  {
+    auto c = db.consulta(
+        "SELECT id, espaco_id, slug, nome, descricao, icone, exige_aprovacao, confidencial, caminho_id, "
+        "resolucao_min, campos, placeholders, ajuda, palavras, ordem, ativo FROM tipos ORDER BY ordem, id");
+    while (c.passo()) {
+      Tipo t;
+      t.id = c.inteiro(0);
+      t.espacoId = c.inteiro(1);
+      t.slug = c.texto(2);
+      t.nome = c.texto(3);
+      t.descricao = c.texto(4);
+      t.icone = c.texto(5);
+      t.exigeAprovacao = c.inteiro(6) != 0;
+      t.confidencial = c.inteiro(7) != 0;
+      t.caminhoId = c.inteiro(8);
+      t.resolucaoMin = c.inteiroOpc(9);
+      t.campos = json::parse(c.texto(10));
+      t.placeholders = json::parse(c.texto(11));
+      t.ajuda = c.texto(12);
+      t.palavras = c.texto(13);
+      t.ordem = static_cast<int>(c.inteiro(14));
+      t.ativo = c.inteiro(15) != 0;
+      r.tipos[t.id] = t;
+    }
+  }
+  {
+    auto c = db.consulta("SELECT pessoa_id, espaco_id, papel FROM papeis");
+    while (c.passo()) r.papeis[{c.inteiro(0), c.inteiro(1)}] = c.texto(2);
+  }
+  {
+    auto c = db.consulta("SELECT pessoa_id, setor_id FROM gestores");
+    while (c.passo()) r.gestores[c.inteiro(0)].insert(c.inteiro(1));
+  }
+  return r;
+}
+
+const Pessoa* Referencia::pessoa(std::int64_t id) const {
+  auto it = pessoas.find(id);
+  return it == pessoas.end() ? nullptr : &it->second;
+}
+const Pessoa* Referencia::pessoaPorEmail(const std::string& email) const {
+  for (const auto& [_, p] : pessoas)
+    if (p.email == email) return &p;
+  return nullptr;
+}
+const Espaco* Referencia::espacoPorSlug(const std::string& slug) const {
+  for (const auto& [_, e] : espacos)
+    if (e.slug == slug) return &e;
+  return nullptr;
+}
+const Espaco& Referencia::espacoPadrao() const { return espacos.begin()->second; }
+const Caminho* Referencia::caminhoPorSlug(std::int64_t espacoId, const std::string& slug) const {
+  for (const auto& [_, k] : caminhos)
+    if (k.espacoId == espacoId && k.slug == slug) return &k;
+  return nullptr;
+}
+const Tipo* Referencia::tipoPorSlug(std::int64_t espacoId, const std::string& slug) const {
+  for (const auto& [_, t] : tipos)
+    if (t.espacoId == espacoId && t.slug == slug) return &t;
+  return nullptr;
+}
+std::string Referencia::papel(std::int64_t pessoa, std::int64_t espaco) const {
+  auto it = papeis.find({pessoa, espaco});
+  return it == papeis.end() ? std::string() : it->second;
+}
+bool Referencia::equipeEmAlgum(std::int64_t pessoa) const {
+  for (const auto& [k, v] : papeis)
+    if (k.first == pessoa && EQUIPE.contains(v)) return true;
+  return false;
+}
+bool Referencia::gestorDoSetor(std::int64_t pessoa, std::optional<std::int64_t> setor) const {
+  if (!setor) return false;
+  auto it = gestores.find(pessoa);
+  return it != gestores.end() && it->second.contains(*setor);
+}
+
+std::vector<Nivel> Referencia::niveis(const Espaco& e) const {
+  std::vector<Nivel> v;
+  const json& n = e.config.contains("prioridade") ? e.config["prioridade"].value("niveis", json::array()) : json::array();
+  for (const auto& x : n)
+    v.push_back({x.value("nivel", ""), x.value("rotulo", ""), x.value("base", 0), x.value("resolucaoHoras", 0.0)});
+  if (v.empty())
+    v = {{"P1", "Urgente", 100, 4}, {"P2", "Alta", 60, 16}, {"P3", "Média", 30, 40}, {"P4", "Baixa", 10, 160}};
+  return v;
+}
+Nivel Referencia::nivel(const Espaco& e, const std::string& chave) const {
+  for (const auto& n : niveis(e))
+    if (n.nivel == chave) return n;
+  return {chave, chave, 0, 40};
+}
+
+json Referencia::refPessoa(const Pessoa& p, bool comSetor) const {
+  json j = {{"id", p.id}, {"nome", p.nome}, {"iniciais", p.iniciais}, {"cor", p.cor}};
+  if (comSetor && !p.setorNome.empty()) j["setor"] = p.setorNome;
+  return j;
+}
+json Referencia::refPessoa(std::optional<std::int64_t> id, bool comSetor) const {
+  if (!id) return nullptr;
+  const Pessoa* p = pessoa(*id);
+  return p ? refPessoa(*p, comSetor) : json(nullptr);
+}
+json Referencia::caminhoJson(const Caminho& c) const {
+  return {{"slug", c.slug}, {"nome", c.nome}, {"nomeCompleto", c.nomeCompleto}, {"cor", c.cor}, {"timeKey", c.timeKey}};
+}
+
+std::string papelRotulo(const std::string& papel, bool gestor) {
+  if (papel == "admin") return "Triador e admin do espaço";
+  if (papel == "triador") return "Triador do espaço";
+  if (papel == "atendente") return "Atendente do espaço";
+  return gestor ? "Gestor do setor" : "Solicitante";
+}
+
+}  // namespace servico

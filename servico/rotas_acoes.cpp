@@ -1,0 +1,346 @@
+// Comandos sobre um pedido: cada um confere a mesma regra que monta `acoes`, muda o pedido,
+// escreve o histórico e avisa quem precisa saber.
+#include "ia.hpp"
+#include "rotas.hpp"
+
+#include <algorithm>
+
+namespace servico {
+
+namespace {
+
+using Efeito = std::function<json(Ctx&, Quadro&, Pedido&)>;
+
+std::string nomeDe(const Ctx& c, std::int64_t id) {
+  const Pessoa* p = c.ref().pessoa(id);
+  return p ? p->nome : "alguém";
+}
+
+void avisarTriadores(Ctx& c, const Pedido& p, const std::string& texto, const std::string& icone) {
+  for (const auto& [k, papel] : c.ref().papeis)
+    if (k.second == p.espacoId && (papel == "admin" || papel == "triador") && k.first != c.eu->id)
+      notificar(c, k.first, texto, icone, p.numero, false);
+}
+
+void avisarSolicitantes(Ctx& c, Quadro& q, const Pedido& p, const std::string& texto, const std::string& icone) {
+  if (p.solicitanteId != c.eu->id) notificar(c, p.solicitanteId, texto, icone, p.numero, true);
+  for (auto id : q.extras(p.id))
+    if (id != c.eu->id) notificar(c, id, texto, icone, p.numero, true);
+}
+
+void mudarStatus(Ctx& c, Pedido& p, const std::string& status) {
+  c.db().executar("UPDATE pedidos SET status = ? WHERE id = ?", status, p.id);
+  p.status = status;
+}
+
+void retomarPrazo(Ctx& c, Pedido& p) {
+  if (!p.pausadoDesde) return;
+  const Espaco& e = c.ref().espacos.at(p.espacoId);
+  std::int64_t pausa = minutosUteis(*p.pausadoDesde, c.agora, e.calendario);
+  c.db().executar(
+      "UPDATE pedidos SET pausa_min = pausa_min + ?, pausado_desde = NULL, "
+      "labels = COALESCE((SELECT json_group_array(value) FROM json_each(labels) WHERE value <> 'Aguardando solicitante'), '[]') "
+      "WHERE id = ?",
+      pausa, p.id);
+  p.pausadoDesde.reset();
+}
+
+// Registra POST /api/pedidos/<n><sufixo>: a pessoa precisa ter `acao` nas ações do pedido.
+void comando(httplib::Server& srv, Servico& s, const std::string& sufixo, const std::string& acao, Efeito efeito) {
+  rota(srv, s, "POST", "/api/pedidos/([^/]+)" + sufixo, Acesso::Pessoa, [acao, efeito](Ctx& c) -> Resposta {
+    Quadro q(c);
+    Pedido p = pedidoVisivel(c, q, c.req.matches[1]);
+    if (!acao.empty()) {
+      auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
+      if (std::find(acoes.begin(), acoes.end(), acao) == acoes.end())
+        proibido("Você não pode fazer isso neste pedido agora.");
+    }
+    json extra = efeito(c, q, p);
+    Quadro depois(c);
+    Pedido novo = *pedidoPorNumero(c.db(), p.numero);
+    json data = {{"pedido", registro(c, depois, novo, Forma::Detalhe)}};
+    if (extra.is_object()) data.update(extra);
+    return {200, data};
+  });
+}
+
+json aprovacao(Ctx& c, Quadro& q, Pedido& p) {
+  std::string decisao = c.texto("decisao", true, "Diga se aprova ou nega.", 20);
+  if (decisao != "aprovar" && decisao != "negar") invalido("A decisão precisa ser aprovar ou negar.");
+  auto motivo = c.textoOpc("motivo", 2000);
+  if (decisao == "aprovar") {
+    mudarStatus(c, p, "triagem");
+    c.db().executar("UPDATE pedidos SET sla_inicio = ? WHERE id = ?", c.agora, p.id);
+    historico(c, p, c.eu->id, "aprovado", "aprovou o pedido");
+    avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square");
+    avisarTriadores(c, p, numeroTexto(p.numero) + " chegou na triagem", "ph-tray");
+  } else {
+    mudarStatus(c, p, "cancelado");
+    c.db().executar("UPDATE pedidos SET encerrado_em = ? WHERE id = ?", c.agora, p.id);
+    if (motivo)
+      c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
+                      p.id, c.eu->id, "Negado: " + *motivo, c.agora);
+    historico(c, p, c.eu->id, "negado", motivo ? "negou o pedido: " + *motivo : "negou o pedido");
+    avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi negado pelo gestor", "ph-x-circle");
+  }
+  return nullptr;
+}
+
+json aceitar(Ctx& c, Quadro& q, Pedido& p) {
+  mudarStatus(c, p, "fila");
+  c.db().executar("UPDATE pedidos SET primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?", c.agora, p.id);
+  criarVinculo(c, p);
+  const Caminho& k = c.ref().caminhos.at(p.caminhoId);
+  historico(c, p, c.eu->id, "aceito", "aceitou na fila de " + k.nomeCompleto,
+            json::array({{{"texto", "aceitou na fila de "}, {"negrito", false}}, {{"texto", k.nomeCompleto}, {"negrito", true}}}));
+  if (p.vinculoCode) historico(c, p, std::nullopt, "vandro", "task " + *p.vinculoCode + " criada no Vandro");
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " entrou na fila de " + k.nomeCompleto, "ph-check-circle");
+  return nullptr;
+}
+
+json redirecionar(Ctx& c, Quadro& q, Pedido& p) {
+  std::string slug = c.texto("caminho", true, "Escolha um caminho.", 100);
+  const Caminho* novo = c.ref().caminhoPorSlug(p.espacoId, slug);
+  if (!novo || !novo->ativo) invalido("Escolha um caminho ativo deste espaço.");
+  if (novo->id == p.caminhoId) return nullptr;
+  const Caminho& antigo = c.ref().caminhos.at(p.caminhoId);
+  c.db().executar("UPDATE pedidos SET caminho_id = ?, vinculo_time = CASE WHEN vinculo_code IS NULL THEN NULL ELSE ? END "
+                  "WHERE id = ?",
+                  novo->id, novo->timeKey, p.id);
+  historico(c, p, c.eu->id, "redirecionado", "redirecionou de " + antigo.nomeCompleto + " para " + novo->nomeCompleto,
+            json::array({{{"texto", "redirecionou para "}, {"negrito", false}}, {{"texto", novo->nomeCompleto}, {"negrito", true}}}));
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " mudou para " + novo->nomeCompleto, "ph-arrow-bend-up-right");
+  return nullptr;
+}
+
+json prioridade(Ctx& c, Quadro&, Pedido& p) {
+  std::string nivel = c.texto("nivel", true, "Escolha um nível de prioridade.", 4);
+  const Espaco& e = c.ref().espacos.at(p.espacoId);
+  auto niveis = c.ref().niveis(e);
+  if (std::none_of(niveis.begin(), niveis.end(), [&](const Nivel& n) { return n.nivel == nivel; }))
+    invalido("Nível de prioridade inválido: use P1, P2, P3 ou P4.");
+  if (nivel == p.nivel) return nullptr;
+  c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = ? WHERE id = ?", nivel,
+                  "ajustada na triagem por " + c.eu->nome, p.id);
+  historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel);
+  return nullptr;
+}
+
+json mesclar(Ctx& c, Quadro& q, Pedido& p) {
+  std::string alvoTxt = c.texto("alvo", true, "Escolha o pedido de destino.", 20);
+  auto n = numeroDe(alvoTxt);
+  if (!n) invalido("Número de pedido inválido.");
+  if (*n == p.numero) invalido("Escolha outro pedido: não dá para mesclar um pedido nele mesmo.");
+  auto alvo = pedidoPorNumero(c.db(), *n);
+  if (!alvo || alvo->espacoId != p.espacoId) naoEncontrado("Pedido de destino não encontrado neste espaço.");
+  if (alvo->confidencial) conflito("Não dá para mesclar em um pedido confidencial.");
+  if (!ATIVOS.contains(alvo->status)) conflito("Só dá para mesclar em um pedido ativo.");
+  bool viaIa = c.corpo.value("viaIa", false);
+  std::vector<std::int64_t> novos = {p.solicitanteId};
+  for (auto id : q.extras(p.id)) novos.push_back(id);
+  for (auto id : novos)
+    if (id != alvo->solicitanteId)
+      c.db().executar("INSERT OR IGNORE INTO extras (pedido_id, pessoa_id, criado_em) VALUES (?,?,?)", alvo->id, id, c.agora);
+  mudarStatus(c, p, "encerrado");
+  c.db().executar("UPDATE pedidos SET mesclado_em = ?, encerrado_em = ?, pausado_desde = NULL WHERE id = ?", alvo->numero,
+                  c.agora, p.id);
+  historico(c, p, c.eu->id, "mesclado", "mesclou em " + numeroTexto(alvo->numero) + (viaIa ? " (sugestão da IA)" : ""));
+  historico(c, *alvo, c.eu->id, "mesclado", "recebeu " + numeroTexto(p.numero) + " como duplicata");
+  c.db().executar("UPDATE sugestoes SET estado = 'aplicada' WHERE pedido_id = ? AND estado = 'aberta'", p.id);
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi juntado a " + numeroTexto(alvo->numero), "ph-arrows-merge");
+  Quadro depois(c);
+  Calculo k = depois.calcular(*alvo);
+  return {{"alvo", {{"numero", numeroTexto(alvo->numero)}, {"score", k.total}}}};
+}
+
+json pedirInfo(Ctx& c, Quadro& q, Pedido& p) {
+  std::string texto = c.texto("texto", true, "Escreva o que você precisa saber.", 5000);
+  std::string anterior = p.status;
+  mudarStatus(c, p, "aguardando");
+  c.db().executar("UPDATE pedidos SET status_anterior = ?, pausado_desde = ? WHERE id = ?", anterior, c.agora, p.id);
+  if (c.ref().espacos.at(p.espacoId).destino == "vandro")
+    c.db().executar("UPDATE pedidos SET labels = json_insert(labels, '$[#]', 'Aguardando solicitante') WHERE id = ? AND "
+                    "NOT EXISTS (SELECT 1 FROM json_each(labels) WHERE value = 'Aguardando solicitante')",
+                    p.id);
+  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
+                  p.id, c.eu->id, texto, c.agora);
+  historico(c, p, c.eu->id, "pedir_info", "pediu informação; o prazo ficou pausado");
+  avisarSolicitantes(c, q, p, "O time precisa de você em " + numeroTexto(p.numero), "ph-eye");
+  return nullptr;
+}
+
+json recusar(Ctx& c, Quadro& q, Pedido& p) {
+  std::string motivo = c.texto("motivo", true, "Escreva o motivo da recusa.", 2000);
+  mudarStatus(c, p, "cancelado");
+  c.db().executar("UPDATE pedidos SET encerrado_em = ?, pausado_desde = NULL WHERE id = ?", c.agora, p.id);
+  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
+                  p.id, c.eu->id, "Recusado: " + motivo, c.agora);
+  historico(c, p, c.eu->id, "recusado", "recusou o pedido: " + motivo);
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi recusado", "ph-x-circle");
+  return nullptr;
+}
+
+json aplicarIa(Ctx& c, Quadro&, Pedido& p) {
+  std::string id = c.texto("sugestaoId", true, "Falta a sugestão.", 20);
+  if (!std::all_of(id.begin(), id.end(), ::isdigit) || id.size() > 18) invalido("Sugestão inválida.");
+  auto s = c.db().consulta("SELECT dados FROM sugestoes WHERE id = ? AND pedido_id = ? AND estado = 'aberta'",
+                           std::stoll(id), p.id);
+  if (!s.passo()) conflito("Essa sugestão não vale mais. Recarregue o pedido.");
+  json d = json::parse(s.texto(0));
+  const json& dif = d.value("diferencas", json::object());
+  if (dif.contains("nivel"))
+    c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = 'sugerida pela IA' WHERE id = ?",
+                    dif["nivel"]["para"].get<std::string>(), p.id);
+  if (dif.contains("caminho"))
+    if (const Caminho* k = c.ref().caminhoPorSlug(p.espacoId, dif["caminho"]["para"]["slug"].get<std::string>()))
+      c.db().executar("UPDATE pedidos SET caminho_id = ? WHERE id = ?", k->id, p.id);
+  c.db().executar("UPDATE sugestoes SET estado = 'aplicada' WHERE id = ?", std::stoll(id));
+  historico(c, p, c.eu->id, "ia", "aplicou a sugestão da IA");
+  return nullptr;
+}
+
+json descartarIa(Ctx& c, Quadro&, Pedido& p) {
+  if (!c.ref().equipe(c.eu->id, p.espacoId)) proibido("Só o time descarta sugestões.");
+  std::string id = c.texto("sugestaoId", true, "Falta a sugestão.", 20);
+  if (!std::all_of(id.begin(), id.end(), ::isdigit) || id.size() > 18) invalido("Sugestão inválida.");
+  c.db().executar("UPDATE sugestoes SET estado = 'descartada' WHERE id = ? AND pedido_id = ?", std::stoll(id), p.id);
+  return nullptr;
+}
+
+json assumir(Ctx& c, Quadro& q, Pedido& p) {
+  mudarStatus(c, p, "atendimento");
+  c.db().executar("UPDATE pedidos SET responsavel_id = ? WHERE id = ?", c.eu->id, p.id);
+  historico(c, p, c.eu->id, "assumido", "assumiu o pedido");
+  avisarSolicitantes(c, q, p, c.eu->nome + " assumiu " + numeroTexto(p.numero), "ph-user");
+  return nullptr;
+}
+
+json resolver(Ctx& c, Quadro& q, Pedido& p) {
+  auto nota = c.textoOpc("nota", 5000);
+  mudarStatus(c, p, "resolvido");
+  c.db().executar("UPDATE pedidos SET resolvido_em = ? WHERE id = ?", c.agora, p.id);
+  if (nota)
+    c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
+                    p.id, c.eu->id, *nota, c.agora);
+  historico(c, p, c.eu->id, "resolvido", "marcou como resolvido");
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi resolvido · confirme", "ph-check-circle");
+  return nullptr;
+}
+
+json confirmar(Ctx& c, Quadro&, Pedido& p) {
+  mudarStatus(c, p, "encerrado");
+  c.db().executar("UPDATE pedidos SET encerrado_em = ? WHERE id = ?", c.agora, p.id);
+  historico(c, p, c.eu->id, "confirmado", "confirmou a solução");
+  if (p.responsavelId && *p.responsavelId != c.eu->id)
+    notificar(c, *p.responsavelId, numeroTexto(p.numero) + " foi confirmado por quem pediu", "ph-check-circle", p.numero, false);
+  return nullptr;
+}
+
+json reabrir(Ctx& c, Quadro&, Pedido& p) {
+  const Espaco& e = c.ref().espacos.at(p.espacoId);
+  std::int64_t desde = p.resolvidoEm.value_or(p.encerradoEm.value_or(c.agora));
+  mudarStatus(c, p, "triagem");
+  // O tempo em que ficou resolvido não conta no prazo.
+  c.db().executar(
+      "UPDATE pedidos SET pausa_min = pausa_min + ?, resolvido_em = NULL, encerrado_em = NULL, responsavel_id = NULL "
+      "WHERE id = ?",
+      minutosUteis(desde, c.agora, e.calendario), p.id);
+  historico(c, p, c.eu->id, "reaberto", "reabriu o pedido");
+  avisarTriadores(c, p, numeroTexto(p.numero) + " foi reaberto", "ph-arrows-clockwise");
+  return nullptr;
+}
+
+json cancelar(Ctx& c, Quadro&, Pedido& p) {
+  auto motivo = c.textoOpc("motivo", 2000);
+  mudarStatus(c, p, "cancelado");
+  c.db().executar("UPDATE pedidos SET encerrado_em = ?, pausado_desde = NULL WHERE id = ?", c.agora, p.id);
+  if (motivo)
+    c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
+                    p.id, c.eu->id, "Cancelado: " + *motivo, c.agora);
+  historico(c, p, c.eu->id, "cancelado", motivo ? "cancelou o pedido: " + *motivo : "cancelou o pedido");
+  if (p.responsavelId) notificar(c, *p.responsavelId, numeroTexto(p.numero) + " foi cancelado", "ph-x-circle", p.numero, false);
+  return nullptr;
+}
+
+json mensagem(Ctx& c, Quadro& q, Pedido& p) {
+  std::string corpo = c.texto("corpo", true, "Escreva a mensagem.", 10000);
+  std::string vis = c.textoOpc("visibilidade", 20).value_or("publica");
+  if (vis != "publica" && vis != "interna") invalido("A visibilidade precisa ser publica ou interna.");
+  auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
+  if (std::find(acoes.begin(), acoes.end(), vis == "interna" ? "nota_interna" : "responder") == acoes.end())
+    proibido(vis == "interna" ? "Só o time escreve notas internas." : "Este pedido não recebe mensagens agora.");
+  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,?,?)", p.id,
+                  c.eu->id, corpo, vis, c.agora);
+  bool equipe = c.ref().equipe(c.eu->id, p.espacoId);
+  if (vis == "interna") {
+    historico(c, p, c.eu->id, "nota", "escreveu uma nota interna");
+    return nullptr;
+  }
+  if (equipe) {
+    c.db().executar("UPDATE pedidos SET primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?", c.agora, p.id);
+    avisarSolicitantes(c, q, p, "Nova resposta em " + numeroTexto(p.numero), "ph-chat-circle");
+  } else {
+    if (p.status == "aguardando") {
+      retomarPrazo(c, p);
+      std::string volta = p.statusAnterior.value_or("fila");
+      mudarStatus(c, p, volta == "aguardando" ? "fila" : volta);
+      historico(c, p, c.eu->id, "resposta", "respondeu; o prazo voltou a correr");
+    }
+    if (p.responsavelId)
+      notificar(c, *p.responsavelId, "Resposta de " + nomeDe(c, c.eu->id) + " em " + numeroTexto(p.numero), "ph-chat-circle",
+                p.numero, false);
+    else
+      avisarTriadores(c, p, "Mensagem nova em " + numeroTexto(p.numero), "ph-chat-circle");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void rotasAcoes(httplib::Server& srv, Servico& s) {
+  comando(srv, s, "/aprovacao", "", [](Ctx& c, Quadro& q, Pedido& p) {
+    auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
+    std::string d = c.corpo.value("decisao", "");
+    if (std::find(acoes.begin(), acoes.end(), d == "negar" ? "negar" : "aprovar") == acoes.end()) {
+      const Pessoa* sol = c.ref().pessoa(p.solicitanteId);
+      if (p.status == "aprovacao" && sol && c.ref().gestorDoSetor(c.eu->id, sol->setorId) && p.solicitanteId != c.eu->id)
+        invalido("A decisão precisa ser aprovar ou negar.");
+      proibido("Só o gestor do setor de quem pediu decide esta aprovação.");
+    }
+    return aprovacao(c, q, p);
+  });
+  comando(srv, s, "/triagem/aceitar", "aceitar", aceitar);
+  comando(srv, s, "/triagem/redirecionar", "redirecionar", redirecionar);
+  comando(srv, s, "/triagem/prioridade", "prioridade", prioridade);
+  comando(srv, s, "/triagem/mesclar", "mesclar", mesclar);
+  comando(srv, s, "/triagem/pedir-info", "pedir_info", pedirInfo);
+  comando(srv, s, "/triagem/recusar", "recusar", recusar);
+  comando(srv, s, "/triagem/aplicar-ia", "aplicar_ia", aplicarIa);
+  comando(srv, s, "/ia/descartar", "", descartarIa);
+  comando(srv, s, "/assumir", "assumir", assumir);
+  comando(srv, s, "/resolver", "resolver", resolver);
+  comando(srv, s, "/confirmar", "confirmar", confirmar);
+  comando(srv, s, "/reabrir", "reabrir", reabrir);
+  comando(srv, s, "/cancelar", "cancelar", cancelar);
+  comando(srv, s, "/mensagens", "", mensagem);
+
+  // Seguir pode vir de quem ainda não vê o pedido (sugestão da IA no formulário novo).
+  rota(srv, s, "POST", R"(/api/pedidos/([^/]+)/seguir)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    Quadro q(c);
+    auto n = numeroDe(c.req.matches[1]);
+    if (!n) naoEncontrado("Pedido não encontrado.");
+    auto p = pedidoPorNumero(c.db(), *n);
+    if (!p) naoEncontrado("Pedido não encontrado.");
+    auto rel = relacao(c.ref(), *p, *c.eu, q.extras(p->id));
+    bool viaIa = c.corpo.value("ia", false);
+    if (rel && (*rel == "equipe" || *rel == "solicitante")) proibido("Você já vê este pedido.");
+    if (!rel && (!viaIa || p->confidencial)) proibido("Este pedido não está visível para você.");
+    if (p->status != "aprovacao" && !ATIVOS.contains(p->status)) conflito("Só dá para acompanhar um pedido em andamento.");
+    c.db().executar("INSERT OR IGNORE INTO extras (pedido_id, pessoa_id, criado_em) VALUES (?,?,?)", p->id, c.eu->id, c.agora);
+    historico(c, *p, c.eu->id, "seguir", "passou a acompanhar o pedido");
+    Quadro depois(c);
+    return {200, {{"pedido", registro(c, depois, *p, Forma::Detalhe)}}};
+  });
+}
+
+}  // namespace servico

@@ -1,0 +1,162 @@
+#include "servico.hpp"
+
+#include "certificados.hpp"
+#include "esquema.hpp"
+#include "http.hpp"
+#include "rotas.hpp"
+#include "semente.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+
+namespace servico {
+
+std::int64_t agoraReal() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void log(const std::string& linha) {
+  static std::mutex m;
+  std::lock_guard t(m);
+  std::cout << "[servico] " << linha << std::endl;
+}
+
+Servico::Servico(Opcoes opcoes, Relogio relogio) : opcoes_(std::move(opcoes)), relogio_(std::move(relogio)) {
+  std::random_device rd;
+  sequencia_ = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+}
+Servico::~Servico() = default;
+
+void Servico::abrir() {
+  auto arquivo = opcoes_.dados / "marlune.db";
+  if (opcoes_.resetar) {
+    for (const char* suf : {"", "-wal", "-shm"}) std::filesystem::remove(arquivo.string() + suf);
+  }
+  db_ = std::make_unique<Banco>(arquivo);
+  bool vazio = prepararEsquema(*db_);
+  if (vazio) {
+    Transacao t(*db_);
+    semear(*db_, agora());
+    t.confirmar();
+    log(opcoes_.resetar ? "banco recriado com os dados de exemplo" : "banco novo com os dados de exemplo");
+  }
+  recarregarReferencia();
+}
+
+void Servico::resetar() {
+  std::lock_guard t(trava_);
+  db_.reset();
+  opcoes_.resetar = true;
+  abrir();
+}
+
+void Servico::recarregarReferencia() { ref_ = std::make_unique<Referencia>(Referencia::carregar(*db_)); }
+
+std::string Servico::novoRequestId() {
+  std::uint64_t n;
+  {
+    std::lock_guard t(travaId_);
+    sequencia_ = sequencia_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    n = sequencia_;
+  }
+  char b[32];
+  std::snprintf(b, sizeof b, "req_%016llx", static_cast<unsigned long long>(n));
+  return b;
+}
+
+void Servico::enviarEmail(const std::string& para, const std::string& linha) {
+  std::ofstream f(opcoes_.dados / "caixa-de-saida.txt", std::ios::app);
+  f << para << " " << linha << "\n";
+  log("e-mail para " + para + ": " + linha);
+}
+
+void registrarRotas(httplib::Server& srv, Servico& s) {
+  rotasAuth(srv, s);
+  rotasPessoa(srv, s);
+  rotasPedidos(srv, s);
+  rotasAcoes(srv, s);
+  rotasInicio(srv, s);
+  rotasCatalogo(srv, s);
+  registrarAtualizacoes(srv, s);
+  srv.set_error_handler([&s](const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty() || res.status < 400) return;
+    std::string rid = s.novoRequestId();
+    std::string msg = res.status == 404 ? "Caminho não encontrado." : "Pedido HTTP inválido.";
+    std::string code = res.status == 404 ? "NOT_FOUND" : "HTTP_" + std::to_string(res.status);
+    (void)req;
+    res.set_header("X-Request-Id", rid);
+    res.set_content(envelopeErro(code, msg, rid).dump(), "application/json; charset=utf-8");
+  });
+  srv.set_exception_handler([&s](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    std::string rid = s.novoRequestId();
+    std::string what = "desconhecido";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    log("erro interno " + rid + " em " + req.method + " " + req.path + ": " + what);
+    res.status = 500;
+    res.set_header("X-Request-Id", rid);
+    res.set_content(
+        envelopeErro("INTERNAL_ERROR", "A Marlune teve um problema agora. Tente de novo em instantes.", rid).dump(),
+        "application/json; charset=utf-8");
+  });
+}
+
+namespace {
+void ajustar(httplib::Server& srv) {
+  srv.set_tcp_nodelay(true);
+  srv.set_keep_alive_max_count(1000);
+  srv.set_keep_alive_timeout(30);
+  srv.set_read_timeout(30, 0);
+  srv.set_write_timeout(30, 0);
+  srv.set_payload_max_length(2 * 1024 * 1024);
+  srv.new_task_queue = [] { return new httplib::ThreadPool(16); };
+}
+}  // namespace
+
+Execucao::Execucao(Servico& s) : s_(s) {}
+Execucao::~Execucao() {
+  parar();
+  esperar();
+}
+
+std::string Execucao::iniciar() {
+  auto c = Certificados::em(s_.opcoes().dados);
+  api_ = std::make_unique<httplib::SSLServer>(c.servidor.c_str(), c.servidorChave.c_str());
+  vandro_ = std::make_unique<httplib::SSLServer>(c.servidor.c_str(), c.servidorChave.c_str());
+  if (!api_->is_valid() || !vandro_->is_valid()) return "não foi possível carregar o certificado do servidor";
+  ajustar(*api_);
+  ajustar(*vandro_);
+  registrarRotas(*api_, s_);
+  registrarVandro(*vandro_, s_);
+  auto ligar = [](httplib::SSLServer& srv, int porta) {
+    if (porta == 0) return srv.bind_to_any_port("127.0.0.1");
+    return srv.bind_to_port("127.0.0.1", porta) ? porta : -1;
+  };
+  porta_ = ligar(*api_, s_.opcoes().porta);
+  if (porta_ < 0) return "a porta " + std::to_string(s_.opcoes().porta) + " está ocupada";
+  portaVandro_ = ligar(*vandro_, s_.opcoes().portaVandro);
+  if (portaVandro_ < 0) return "a porta " + std::to_string(s_.opcoes().portaVandro) + " está ocupada";
+  tApi_ = std::thread([this] { api_->listen_after_bind(); });
+  tVandro_ = std::thread([this] { vandro_->listen_after_bind(); });
+  while (!api_->is_running() || !vandro_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return "";
+}
+
+void Execucao::parar() {
+  if (api_) api_->stop();
+  if (vandro_) vandro_->stop();
+}
+
+void Execucao::esperar() {
+  if (tApi_.joinable()) tApi_.join();
+  if (tVandro_.joinable()) tVandro_.join();
+}
+
+}  // namespace servico

@@ -1,0 +1,80 @@
+// O estado do serviço (banco, referência, relógio) e a execução dos dois servidores HTTPS.
+#pragma once
+
+#include "banco.hpp"
+#include "opcoes.hpp"
+#include "referencia.hpp"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+class SSLServer;
+}  // namespace httplib
+
+namespace servico {
+
+using Relogio = std::function<std::int64_t()>;
+std::int64_t agoraReal();
+
+class Servico {
+ public:
+  Servico(Opcoes opcoes, Relogio relogio = agoraReal);
+  ~Servico();
+
+  // Abre o banco; recria com os dados de exemplo quando pedido ou quando estava vazio.
+  void abrir();
+  void resetar();
+
+  const Opcoes& opcoes() const { return opcoes_; }
+  Banco& db() { return *db_; }
+  std::mutex& trava() { return trava_; }
+  const Referencia& ref() const { return *ref_; }
+  void recarregarReferencia();
+  std::int64_t agora() const { return relogio_(); }
+  std::string novoRequestId();
+
+  // Grava a linha da caixa de saída e a mostra na saída padrão.
+  void enviarEmail(const std::string& para, const std::string& linha);
+
+ private:
+  Opcoes opcoes_;
+  Relogio relogio_;
+  std::unique_ptr<Banco> db_;
+  std::unique_ptr<Referencia> ref_;
+  std::mutex trava_;
+  std::mutex travaId_;
+  std::uint64_t sequencia_ = 0;
+};
+
+void registrarRotas(httplib::Server& srv, Servico& s);
+void registrarVandro(httplib::Server& srv, Servico& s);
+void registrarAtualizacoes(httplib::Server& srv, Servico& s);
+
+// Os dois servidores rodando em threads próprias.
+class Execucao {
+ public:
+  explicit Execucao(Servico& s);
+  ~Execucao();
+  // Prepara e escuta; devolve "" ou a mensagem do erro.
+  std::string iniciar();
+  void parar();
+  void esperar();
+  int porta() const { return porta_; }
+  int portaVandro() const { return portaVandro_; }
+
+ private:
+  Servico& s_;
+  std::unique_ptr<httplib::SSLServer> api_, vandro_;
+  std::thread tApi_, tVandro_;
+  int porta_ = 0, portaVandro_ = 0;
+};
+
+void log(const std::string& linha);
+
+}  // namespace servico
