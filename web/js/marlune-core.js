@@ -319,8 +319,10 @@
   }
 
   // Chave para achar de novo o elemento com foco depois de reescrever uma região.
-  function chaveFoco(el) {
+  // Na vista só vale o id: linhas de lista repetem as mesmas ações.
+  function chaveFoco(el, soId) {
     if (el.id) return '#' + CSS.escape(el.id);
+    if (soId) return null;
     var attrs = ['data-go', 'data-persona', 'data-notif', 'data-act', 'data-open', 'data-aba'];
     for (var i = 0; i < attrs.length; i++) {
       var v = el.getAttribute(attrs[i]);
@@ -331,11 +333,11 @@
   }
 
   // Escreve HTML numa região guardando foco e seleção (quem digita continua digitando).
-  function escrever(regiao, html) {
+  function escrever(regiao, html, soId) {
     var ativo = document.activeElement;
     var seletor = null, selecao = null;
     if (ativo && ativo !== regiao && regiao.contains(ativo)) {
-      seletor = chaveFoco(ativo);
+      seletor = chaveFoco(ativo, soId);
       try {
         if (typeof ativo.selectionStart === 'number') selecao = [ativo.selectionStart, ativo.selectionEnd, ativo.selectionDirection];
       } catch (e) { /* campo sem seleção */ }
@@ -385,7 +387,7 @@
     view.setAttribute('data-vd-projects', tela.projetos ? 'true' : 'false');
     var html = htmlDaView(tela);
     if (soSeMudou && html === ultimoHtmlView) return;
-    escrever(view, html);
+    escrever(view, html, true);
     ultimoHtmlView = html;
     if (typeof tela.montar === 'function' && state.dados != null) {
       try { tela.montar(view, state.dados, state); } catch (e) { relatar(e); }
@@ -439,7 +441,7 @@
       relatar(e);
       html = UI.erroTela(new Api.Erro(0, 'RENDER', 'Esta tela teve um problema para aparecer.'));
     }
-    escrever(camada, html);
+    escrever(camada, html, true);
     if (typeof tela.montar === 'function') {
       try { tela.montar(camada, null, state); } catch (e) { relatar(e); }
     }
@@ -1091,7 +1093,7 @@
     var t = state.tema === 'light' ? 'dark' : 'light';
     aplicarTema(t);
     guardarArmazenado('marlune:tema', t);
-    assinantes.slice().forEach(function (fn) { try { fn(state, { tema: t }); } catch (e) { relatar(e); } });
+    setState({ tema: t });
     return t;
   }
 
