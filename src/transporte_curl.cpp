@@ -82,6 +82,9 @@ bool configurar(Troca& t, const Opcoes& o) {
               ok(curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, br")) &&
               ok(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.tempo_conexao.count()))) &&
               ok(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(o.tempo_pedido.count()))) &&
+              // Conexões ociosas ficam vivas pelo keep-alive do TCP (30 s). Este libcurl só manda
+              // PING de HTTP/2 junto com o próximo pedido, então não há ping com a conexão parada;
+              // a janela de fluxo do HTTP/2 é a fixa do libcurl, não adaptativa.
               ok(curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L)) &&
               ok(curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 30L)) &&
               ok(curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 30L)) &&
