@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace apoio {
 
@@ -140,5 +146,53 @@ void Servidor::soltar() {
   }
   cv_.notify_all();
 }
+
+#ifdef MARLUNE_SERVICO_EXE
+ServicoDeDesenvolvimento::ServicoDeDesenvolvimento() {
+  atualizacoes_ = pasta_.caminho() / "atualizacoes";
+  auto dados = pasta_.caminho() / "dados";
+  fs::create_directories(atualizacoes_);
+  int canal[2];
+  if (::pipe(canal) != 0) throw std::runtime_error("pipe");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(canal[1], 1);
+    ::close(canal[0]);
+    ::close(canal[1]);
+    std::string d = dados.string(), a = atualizacoes_.string();
+    ::execl(MARLUNE_SERVICO_EXE, MARLUNE_SERVICO_EXE, "--dados", d.c_str(), "--atualizacoes", a.c_str(), "--porta", "0",
+            "--porta-vandro", "0", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(canal[1]);
+  // A porta vem na linha "ouvindo em https://127.0.0.1:PORTA" do próprio serviço.
+  std::unique_ptr<FILE, decltype(&::fclose)> saida(::fdopen(canal[0], "r"), &::fclose);
+  char linha[1024];
+  const std::string marca = "ouvindo em https://127.0.0.1:";
+  while (porta_ == 0 && std::fgets(linha, sizeof linha, saida.get())) {
+    std::string l(linha);
+    if (auto p = l.find(marca); p != std::string::npos) porta_ = std::atoi(l.c_str() + p + marca.size());
+  }
+  if (porta_ == 0) throw std::runtime_error("o marlune-servico não começou a ouvir");
+  // O resto da saída é descartado numa thread, para o serviço nunca travar escrevendo.
+  std::thread([s = saida.release()] {
+    char b[1024];
+    while (std::fgets(b, sizeof b, s)) {
+    }
+    ::fclose(s);
+  }).detach();
+  ca_pem_ = ler_arquivo(dados / "ca.pem");
+}
+
+ServicoDeDesenvolvimento::~ServicoDeDesenvolvimento() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+std::string ServicoDeDesenvolvimento::base() const { return "https://localhost:" + std::to_string(porta_); }
+#endif
 
 }  // namespace apoio

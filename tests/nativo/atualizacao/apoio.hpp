@@ -87,4 +87,25 @@ class Servidor {
   std::atomic<int> pedidos_manifesto_{0};
 };
 
+#ifdef MARLUNE_SERVICO_EXE
+// O serviço de desenvolvimento de verdade (marlune-servico), servindo a pasta
+// de atualizações em /download/; a CA dele sai da própria pasta de dados.
+class ServicoDeDesenvolvimento {
+ public:
+  ServicoDeDesenvolvimento();
+  ~ServicoDeDesenvolvimento();
+
+  std::string base() const;  // https://localhost:PORTA
+  const std::string& ca_pem() const { return ca_pem_; }
+  const fs::path& atualizacoes() const { return atualizacoes_; }
+
+ private:
+  PastaTemporaria pasta_;
+  fs::path atualizacoes_;
+  std::string ca_pem_;
+  int pid_ = -1;
+  int porta_ = 0;
+};
+#endif
+
 }  // namespace apoio

@@ -1,5 +1,6 @@
 // Troca de verdade: uma cópia do programa-alvo numa pasta temporária acha a
-// versão nova, é substituída e recomeça como ela, com os mesmos argumentos.
+// versão nova no serviço de desenvolvimento, é substituída e recomeça como ela,
+// com os mesmos argumentos.
 #include "apoio.hpp"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ class Reinicio : public ::testing::Test {
   // Roda o alvo com argumentos que o reinício tem que repetir; devolve a saída.
   std::string rodar() {
     auto ca = pasta_.caminho() / "ca.pem";
-    apoio::gravar_arquivo(ca, servidor_.ca_pem());
-    args_ = servidor_.base() + "/download/latest.json " + ca.string() + " " + chaves_.publica_base64() +
+    apoio::gravar_arquivo(ca, servico_.ca_pem());
+    args_ = servico_.base() + "/download/latest.json " + ca.string() + " " + chaves_.publica_base64() +
             " extra 'com espaço'";
     auto saida = pasta_.caminho() / "saida.txt";
     erros_ = pasta_.caminho() / "erros.txt";
@@ -33,7 +34,7 @@ class Reinicio : public ::testing::Test {
                          "' 2>'" + erros_.string() + "'")
                             .c_str());
     EXPECT_EQ(r, 0) << apoio::ler_arquivo(erros_);
-    args_ = servidor_.base() + "/download/latest.json " + ca.string() + " " + chaves_.publica_base64() +
+    args_ = servico_.base() + "/download/latest.json " + ca.string() + " " + chaves_.publica_base64() +
             " extra com espaço";
     return apoio::ler_arquivo(saida);
   }
@@ -51,17 +52,14 @@ class Reinicio : public ::testing::Test {
   }
 
   apoio::PastaTemporaria pasta_;
-  apoio::Servidor servidor_;
+  apoio::ServicoDeDesenvolvimento servico_;
   apoio::Chaves chaves_;
   fs::path app_, alvo_, erros_;
   std::string args_;
 };
 
 TEST_F(Reinicio, TrocaOExecutavelERecomecaComoAVersaoNova) {
-  auto saida = pasta_.caminho() / "pub";
-  auto pacote = apoio::empacotar(chaves_, ALVO_V2, "0.3.0", servidor_.base() + "/download", saida);
-  servidor_.manifesto(apoio::ler_arquivo(saida / "latest.json"));
-  servidor_.arquivo("/download/" + pacote.filename().string(), apoio::ler_arquivo(pacote));
+  apoio::empacotar(chaves_, ALVO_V2, "0.3.0", servico_.base() + "/download", servico_.atualizacoes());
 
   auto texto = rodar();
   EXPECT_EQ(texto, "versao=0.2.1 " + args_ +
@@ -79,15 +77,15 @@ TEST_F(Reinicio, TrocaOExecutavelERecomecaComoAVersaoNova) {
 
 TEST_F(Reinicio, PacoteQueNaoInstalaRecomecaSemTroca) {
   // Assinado direito, mas sem o executável dentro.
-  auto pub = pasta_.caminho() / "pub";
-  fs::create_directories(pub / "c");
-  apoio::gravar_arquivo(pub / "c" / "outro", "x");
-  auto pacote = pub / "p.tar.gz";
-  apoio::rodar("tar -czf '" + pacote.string() + "' -C '" + (pub / "c").string() + "' outro");
+  auto conteudo = pasta_.caminho() / "c";
+  fs::create_directories(conteudo);
+  apoio::gravar_arquivo(conteudo / "outro", "x");
+  auto pacote = servico_.atualizacoes() / "p.tar.gz";
+  apoio::rodar("tar -czf '" + pacote.string() + "' -C '" + conteudo.string() + "' outro");
   auto assinatura = apoio::assinar(chaves_, pacote);
-  servidor_.manifesto(R"({"version":"0.3.0","url":")" + servidor_.base() + R"(/download/p.tar.gz","signature":")" +
-                      assinatura + "\"}");
-  servidor_.arquivo("/download/p.tar.gz", apoio::ler_arquivo(pacote));
+  apoio::gravar_arquivo(servico_.atualizacoes() / "latest.json",
+                        R"({"version":"0.3.0","url":")" + servico_.base() + R"(/download/p.tar.gz","signature":")" +
+                            assinatura + "\"}");
 
   auto texto = rodar();
   auto pronta = "estado={\"estado\":\"pronta\",\"versao\":\"0.3.0\"}\n";
@@ -99,9 +97,7 @@ TEST_F(Reinicio, PacoteQueNaoInstalaRecomecaSemTroca) {
 }
 
 TEST_F(Reinicio, SemVersaoNovaOReinicioResponde) {
-  auto saida = pasta_.caminho() / "pub";
-  apoio::empacotar(chaves_, ALVO_V2, "0.2.1", servidor_.base() + "/download", saida);
-  servidor_.manifesto(apoio::ler_arquivo(saida / "latest.json"));
+  apoio::empacotar(chaves_, ALVO_V2, "0.2.1", servico_.base() + "/download", servico_.atualizacoes());
 
   auto texto = rodar();
   EXPECT_EQ(texto, "versao=0.2.1 " + args_ + "\nestado={\"estado\":\"nada\"}\nresposta=null\n");
