@@ -96,6 +96,8 @@ function desvioConhecido(entrada, nosso, ref) {
     // soltos que o UTS #46 aceita (emoji, ☃, ፱, ᅾ).
     if (unicode.some((u) => /[\p{S}\p{No}\u1100-\u11FF\uA960-\uA97F\uD7B0-\uD7FF]/u.test(u)))
       return 'idna: símbolo, numeral ou jamo recusado pela libidn2';
+    // A libidn2 só gera rótulos de até 63 bytes (regra do DNS, que o padrão desliga).
+    if (xn.some((r) => r.length > 63)) return 'idna: rótulo Unicode longo demais para a libidn2';
     // O Node não aplica a regra bidi (RFC 5893) que o padrão pede.
     if (unicode.some((u) => /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}]/u.test(u)))
       return 'node: sem a regra bidi';
