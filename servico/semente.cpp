@@ -216,7 +216,8 @@ class Semeador {
       std::int64_t triador = (i % 3 == 0) ? tereza : rafael;
       std::int64_t atendente = (i % 2 == 0) ? bruna : rafael;
       bool confidencial = std::string(l.titulo).find("contratos antigos") != std::string::npos ||
-                          std::string(l.titulo).find("folha de ponto") != std::string::npos;
+                          std::string(l.titulo).find("folha de ponto") != std::string::npos ||
+                          std::string(l.titulo) == "Acesso ao BI financeiro";
       json campos = json::array();
       for (const auto& c : json::parse(tipo.campos)) {
         std::string v = c.value("tipo", "") == "selecao" ? c["opcoes"][static_cast<std::size_t>(i) % c["opcoes"].size()].get<std::string>()

@@ -1,0 +1,137 @@
+// Entrada por código, troca de tokens e sessão: o que o cliente do desktop espera do serviço.
+#include "cliente_teste.hpp"
+
+#include <regex>
+
+namespace teste {
+namespace {
+
+const std::string LIA = "lia.moreira@empresa.example";
+
+class Auth : public ServicoTeste {};
+
+std::string outroCodigo(const std::string& c) {
+  std::string o = c;
+  o[5] = o[5] == '9' ? '0' : static_cast<char>(o[5] + 1);
+  return o;
+}
+
+TEST_F(Auth, CodigoErradoCertoReusadoEVencido) {
+  Resp pedido = chamar("POST", "/api/auth/codigo", {{"email", "  Lia.Moreira@Empresa.Example "}});
+  ASSERT_EQ(pedido.status, 200) << pedido.body.dump();
+  std::string mascara = pedido.data()["email"];
+  EXPECT_EQ(mascara.find("lia.moreira"), std::string::npos) << "o endereço volta mascarado";
+  EXPECT_NE(mascara.find("@empresa.example"), std::string::npos);
+  std::string codigo = codigoDe(LIA);
+  ASSERT_EQ(codigo.size(), 6u);
+
+  Resp errado = chamar("POST", "/api/auth/verificar", {{"email", LIA}, {"codigo", outroCodigo(codigo)}, {"cliente", "desktop"}});
+  EXPECT_EQ(errado.status, 401);
+  EXPECT_EQ(errado.body["success"], false);
+  EXPECT_FALSE(errado.body["error"]["requestId"].get<std::string>().empty());
+
+  Resp certo = chamar("POST", "/api/auth/verificar", {{"email", LIA}, {"codigo", codigo}, {"cliente", "desktop"}});
+  ASSERT_EQ(certo.status, 200) << certo.body.dump();
+  const json& t = certo.data()["tokens"];
+  for (const char* k : {"accessToken", "refreshToken", "expiraEm", "refreshExpiraEm"}) EXPECT_TRUE(t[k].is_string()) << k;
+  EXPECT_TRUE(std::regex_match(t["expiraEm"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_EQ(certo.data()["pessoa"]["email"], LIA);
+
+  Resp reusado = chamar("POST", "/api/auth/verificar", {{"email", LIA}, {"codigo", codigo}, {"cliente", "desktop"}});
+  EXPECT_EQ(reusado.status, 401) << "o código vale uma vez só";
+
+  ASSERT_EQ(chamar("POST", "/api/auth/codigo", {{"email", LIA}}).status, 200);
+  std::string novo = codigoDe(LIA);
+  avancar(11 * 60);
+  EXPECT_EQ(chamar("POST", "/api/auth/verificar", {{"email", LIA}, {"codigo", novo}, {"cliente", "desktop"}}).status, 401)
+      << "vencido depois de 10 minutos";
+
+  // O banco nunca guarda o código nem o token em claro.
+  EXPECT_FALSE(s_->db().inteiro("SELECT COUNT(*) FROM codigos WHERE hash = ?", novo).value_or(0));
+  EXPECT_FALSE(s_->db().inteiro("SELECT COUNT(*) FROM tokens WHERE hash = ?", t["accessToken"].get<std::string>()).value_or(0));
+}
+
+TEST_F(Auth, TentativasDemaisInvalidamOCodigoELimiteDePedidos) {
+  ASSERT_EQ(chamar("POST", "/api/auth/codigo", {{"email", LIA}}).status, 200);
+  std::string codigo = codigoDe(LIA);
+  for (int i = 0; i < 5; ++i)
+    chamar("POST", "/api/auth/verificar", {{"email", LIA}, {"codigo", outroCodigo(codigo)}, {"cliente", "desktop"}});
+  EXPECT_EQ(chamar("POST", "/api/auth/verificar", {{"email", LIA}, {"codigo", codigo}, {"cliente", "desktop"}}).status, 401)
+      << "depois de cinco erros o código deixa de valer";
+
+  int status = 200;
+  for (int i = 0; i < 6 && status == 200; ++i) status = chamar("POST", "/api/auth/codigo", {{"email", LIA}}).status;
+  EXPECT_EQ(status, 429);
+}
+
+TEST_F(Auth, EntradasInvalidas) {
+  struct Caso {
+    const char* rota;
+    json corpo;
+    int status;
+    const char* mensagem;
+  } casos[] = {
+      {"/api/auth/codigo", {{"email", "sem-arroba"}}, 400, "Digite um e-mail válido."},
+      {"/api/auth/codigo", {{"email", "a@.b"}}, 400, "Digite um e-mail válido."},
+      {"/api/auth/verificar", {{"email", LIA}, {"codigo", "12345"}}, 400, "O código tem 6 números."},
+      {"/api/auth/verificar", {{"email", LIA}, {"codigo", "12a456"}}, 400, "O código tem 6 números."},
+      {"/api/dev/entrar", {{"email", "ninguem@empresa.example"}}, 404, nullptr},
+      {"/api/auth/refresh", {{"refreshToken", "inventado"}}, 401, nullptr},
+  };
+  for (const auto& c : casos) {
+    Resp r = chamar("POST", c.rota, c.corpo);
+    EXPECT_EQ(r.status, c.status) << c.rota << " " << c.corpo.dump();
+    if (c.mensagem) {
+      EXPECT_EQ(r.body["error"]["message"], c.mensagem);
+    }
+    EXPECT_EQ(r.body["success"], false);
+  }
+  auto bruto = cli_->Post("/api/auth/codigo", "{nao é json", "application/json");
+  ASSERT_TRUE(bruto);
+  EXPECT_EQ(bruto->status, 400);
+  EXPECT_EQ(json::parse(bruto->body)["error"]["code"], "VALIDATION_ERROR");
+}
+
+TEST_F(Auth, RefreshGiraEReusoEncerraASessao) {
+  Resp entrada = chamar("POST", "/api/dev/entrar", {{"email", LIA}, {"cliente", "desktop"}});
+  ASSERT_EQ(entrada.status, 200);
+  std::string refresh1 = entrada.data()["tokens"]["refreshToken"];
+
+  Resp r2 = chamar("POST", "/api/auth/refresh", {{"refreshToken", refresh1}});
+  ASSERT_EQ(r2.status, 200) << r2.body.dump();
+  std::string acesso2 = r2.data()["tokens"]["accessToken"], refresh2 = r2.data()["tokens"]["refreshToken"];
+  EXPECT_NE(refresh2, refresh1);
+  EXPECT_EQ(ler("/api/me", acesso2).status, 200);
+
+  EXPECT_EQ(chamar("POST", "/api/auth/refresh", {{"refreshToken", refresh1}}).status, 401) << "refresh antigo recusado";
+  EXPECT_EQ(chamar("POST", "/api/auth/refresh", {{"refreshToken", refresh2}}).status, 401)
+      << "o reuso encerra a família inteira";
+  EXPECT_EQ(ler("/api/me", acesso2).status, 401);
+}
+
+TEST_F(Auth, AcessoVenceESairEncerra) {
+  Resp entrada = chamar("POST", "/api/dev/entrar", {{"email", LIA}, {"cliente", "desktop"}});
+  std::string acesso = entrada.data()["tokens"]["accessToken"], refresh = entrada.data()["tokens"]["refreshToken"];
+  EXPECT_EQ(ler("/api/me", acesso).status, 200);
+  avancar(16 * 60);
+  EXPECT_EQ(ler("/api/me", acesso).status, 401);
+  EXPECT_EQ(chamar("POST", "/api/auth/sair", nullptr, acesso).status, 401) << "sair com token vencido é 401";
+  Resp novo = chamar("POST", "/api/auth/refresh", {{"refreshToken", refresh}});
+  ASSERT_EQ(novo.status, 200);
+  std::string acesso2 = novo.data()["tokens"]["accessToken"];
+  EXPECT_EQ(chamar("POST", "/api/auth/sair", nullptr, acesso2).status, 200);
+  EXPECT_EQ(ler("/api/me", acesso2).status, 401);
+  EXPECT_EQ(chamar("POST", "/api/auth/refresh", {{"refreshToken", novo.data()["tokens"]["refreshToken"]}}).status, 401);
+}
+
+TEST_F(Auth, EntrarDeDesenvolvimentoDevolveAPessoa) {
+  Resp r = chamar("POST", "/api/dev/entrar", {{"email", LIA}});
+  EXPECT_EQ(r.status, 200);
+  const json& p = r.data()["pessoa"];
+  EXPECT_EQ(p["nome"], "Lia Moreira");
+  EXPECT_EQ(p["cor"], "#6a3535");
+  EXPECT_EQ(p["setorNome"], "Financeiro");
+}
+
+}  // namespace
+}  // namespace teste
