@@ -51,3 +51,15 @@ TEST(Chaveiro, SessaoSobreviveAoReinicio) {
 }
 
 }  // namespace
+
+namespace {
+
+// Só roda na segunda fase de com_chaveiro.sh: o chaveiro existe mas está trancado.
+TEST(ChaveiroTrancado, LeituraFalhaEmVezDeSemSessao) {
+  auto lido = cofre_do_sistema(servico)->ler();
+  ASSERT_FALSE(lido);
+  DepositoSessao d("https://127.0.0.1:1", cofre_do_sistema(servico));
+  EXPECT_EQ(d.ler().error(), (Erro{0, "COFRE", "Não foi possível ler a sessão no chaveiro do sistema"}));
+}
+
+}  // namespace
