@@ -224,3 +224,30 @@ test('recarga de fundo respeita quem digita e a paleta aberta', async () => {
   await pagina.evaluate(() => { document.getElementById('campo').focus(); Marlune.setState({ menu: null }); });
   assert.equal(await pagina.inputValue('#campo'), 'meio');
 });
+
+test('pré-carga: o menu depois da primeira tela, e o pedido sob o ponteiro', async () => {
+  // A sessão só responde depois que as telas do teste estão registradas.
+  const porta = adiada();
+  const status = { logado: true, pessoa: ME.solicitante.pessoa, me: { ...ME.solicitante, contadores: CONTADORES } };
+  const p = await abrirApp(nav, {
+    me: ME.solicitante, rotas, esperarFase: false, esperar: false,
+    respostas: { auth_status: async () => { await porta.promessa; return status; } },
+  });
+  await p.evaluate(() => new Promise((ok) => { const t = () => (window.Marlune ? ok() : setTimeout(t, 1)); t(); }));
+  for (const [n, c] of Object.entries(TELAS)) await registrarTela(p, n, c);
+  await registrarTela(p, 'inicio', `{ render() { return '<button id="alvo" data-open="7">PED-7</button>'; } }`);
+  porta.resolver();
+  await esperarAte(p, () => !!document.getElementById('alvo'));
+  for (let i = 0; i < 100 && !pedidosApi(p).includes('GET /api/pedidos/meus'); i++) await p.waitForTimeout(20);
+  assert.ok(pedidosApi(p).includes('GET /api/pedidos/meus'), 'Meus pedidos pré-carregado');
+  assert.ok(!pedidosApi(p).includes('GET /api/pedidos/PED-7'));
+  await p.hover('#alvo');
+  for (let i = 0; i < 100 && !pedidosApi(p).includes('GET /api/pedidos/PED-7'); i++) await p.waitForTimeout(20);
+  assert.ok(pedidosApi(p).includes('GET /api/pedidos/PED-7'), 'pedido pré-carregado ao passar o ponteiro');
+  p.chamadas.length = 0;
+  await p.click('#alvo');
+  await esperarAte(p, () => /^PED-7 v/.test(document.getElementById('ped')?.textContent || ''));
+  await p.evaluate(() => Marlune.ir('meus'));
+  await esperarAte(p, () => !!document.getElementById('meus'));
+  assert.deepEqual(pedidosApi(p).filter((x) => x.includes('/api/pedidos/')), [], 'abertos da memória');
+});

@@ -1,7 +1,7 @@
 // Fluxo de sessão e tela de entrada: etapas, textos de erro, 401 no meio do trabalho, saída e "Ver como".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador, esperarAte, rejeitar } from './apoio/navegador.mjs';
+import { abrirNavegador, esperarAte, rejeitar, adiada } from './apoio/navegador.mjs';
 import { abrirApp, registrarTela, pedidosApi, servico, ME, CONTADORES, falha } from './apoio-nucleo.mjs';
 
 let nav;
@@ -133,28 +133,24 @@ test('401 no meio do trabalho volta à entrada com aviso, e-mail e endereço gua
 });
 
 test('sessão guardada: entra sem /api/me, semeia o Início e não pede contadores; sair volta à entrada', async () => {
+  // A sessão só responde depois que a tela do Início (com semear) existe.
+  const porta = adiada();
   const p = await nav.abrir('/index.html', {
     respostas: {
       app_info: { debug: true },
-      auth_status: { logado: true, pessoa: ME.atendente.pessoa, me: { ...ME.atendente, contadores: CONTADORES, inicio: { saudacao: 'Bom dia' } } },
+      auth_status: async () => {
+        await porta.promessa;
+        return { logado: true, pessoa: ME.atendente.pessoa, me: { ...ME.atendente, contadores: CONTADORES, inicio: { saudacao: 'Bom dia' } } };
+      },
       auth_sair: () => rejeitar({ status: 0, code: 'COFRE', message: 'x' }),
       api_request: servico({ 'GET /api/inicio': { saudacao: 'da rede' } }),
     },
     esperar: false,
   });
-  // A tela do Início com semear precisa existir antes de iniciar: registra-se quando o núcleo aparece.
-  await p.evaluate(() => new Promise((ok) => {
-    const tentar = () => {
-      if (!window.Marlune) return setTimeout(tentar, 1);
-      Marlune.views.inicio = {
-        semear: (x) => ({ saudacao: x.inicio.saudacao }),
-        carregar: () => MarluneApi.get('/api/inicio'),
-        render: (d) => '<p id="ini">' + d.saudacao + '</p>',
-      };
-      ok();
-    };
-    tentar();
-  }));
+  await p.evaluate(() => new Promise((ok) => { const t = () => (window.Marlune ? ok() : setTimeout(t, 1)); t(); }));
+  await registrarTela(p, 'inicio', `{ semear: (x) => ({ saudacao: x.inicio.saudacao }), carregar: () => MarluneApi.get('/api/inicio'),
+    render: (d) => '<p id="ini">' + d.saudacao + '</p>' }`);
+  porta.resolver();
   await esperarAte(p, () => document.getElementById('ini')?.textContent === 'Bom dia');
   await p.waitForTimeout(700);
   assert.deepEqual(pedidosApi(p).filter((x) => /\/api\/(me|inicio|nav\/contadores)/.test(x)), []);
