@@ -223,6 +223,16 @@ test('aviso de atualização fora da depuração: Depois vale para a mesma vers�
   p.respostas.atualizacao_reiniciar = () => rejeitar({ status: 0, code: 'ATUALIZACAO', message: 'Nada para instalar' });
   await p.click('[data-atualizar-app]');
   await esperarAte(p, () => /Nada para instalar/.test(document.getElementById('toastRegion').textContent));
+  // Menu da conta pelo teclado: setas andam entre os itens, Escape devolve o foco.
+  await p.click('#avatarBtn');
+  const focado = () => p.evaluate(() => document.activeElement.getAttribute('role') + ':' + document.activeElement.textContent.trim());
+  assert.equal(await focado(), 'menuitemcheckbox:Fundo espacial');
+  await p.keyboard.press('ArrowDown');
+  assert.equal(await focado(), 'menuitem:Sair');
+  await p.keyboard.press('ArrowDown');
+  assert.equal(await focado(), 'menuitemcheckbox:Fundo espacial');
+  await p.keyboard.press('Escape');
+  assert.equal(await p.evaluate(() => document.activeElement.id), 'avatarBtn');
   // Sem depuração não há "Ver como".
   await p.click('#avatarBtn');
   assert.equal(await p.locator('[data-persona]').count(), 0);

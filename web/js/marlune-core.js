@@ -1043,6 +1043,7 @@
     var ini = $('avatarIni');
     if (ini) ini.textContent = '';
     ultimoHtmlView = null;
+    document.title = 'Marlune';
   }
 
   // ---- barra lateral recolhida
@@ -1124,7 +1125,7 @@
   }
 
   function focarMenu() {
-    var alvo = document.querySelector('#wsMenu:not([hidden]) [role="menuitem"], #bellPop:not([hidden]) [role="menuitem"]');
+    var alvo = document.querySelector('#wsMenu:not([hidden]) [role^="menuitem"], #bellPop:not([hidden]) [role^="menuitem"]');
     if (alvo) { try { alvo.focus({ preventScroll: true }); } catch (e) { /* nada */ } }
   }
 
@@ -1380,6 +1381,17 @@
       }
       if (state.fase === 'app' && state.rota.nome === 'pedido') { ev.preventDefault(); voltar(); }
       return;
+    }
+    if (state.menu && state.menu !== 'sino' && (k === 'ArrowDown' || k === 'ArrowUp')) {
+      var itensMenu = [].slice.call(document.querySelectorAll(
+        '#wsMenu:not([hidden]) [role^="menuitem"], #bellPop:not([hidden]) [role^="menuitem"]'));
+      if (itensMenu.length) {
+        ev.preventDefault();
+        var atual = itensMenu.indexOf(document.activeElement);
+        var prox = atual < 0 ? 0 : (atual + (k === 'ArrowDown' ? 1 : -1) + itensMenu.length) % itensMenu.length;
+        try { itensMenu[prox].focus({ preventScroll: true }); } catch (e) { /* nada */ }
+        return;
+      }
     }
     if (state.pal.aberto && (k === 'ArrowDown' || k === 'ArrowUp' || k === 'Enter')) {
       var itens = itensPaleta();
