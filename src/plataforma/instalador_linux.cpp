@@ -13,11 +13,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 
 namespace marlune {
 namespace {
@@ -27,7 +27,7 @@ constexpr std::size_t PACOTE_MAX = std::size_t{512} << 20;
 
 Falha erro(std::string texto) { return falha("ATUALIZACAO", std::move(texto)); }
 
-std::string texto_do_sistema(int codigo) { return std::strerror(codigo); }
+std::string texto_do_sistema(int codigo) { return std::system_category().message(codigo); }
 
 struct Recebido {
   std::vector<std::uint8_t> corpo;
