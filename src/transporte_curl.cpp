@@ -65,6 +65,8 @@ bool configurar(Troca& t, const Opcoes& o) {
   const Pedido& p = t.pedido;
   t.cabecalhos = curl_slist_append(t.cabecalhos, "Accept: application/json");
   t.cabecalhos = curl_slist_append(t.cabecalhos, "Expect:");
+  // O libcurl não tem marca de cabeçalho sensível: o verbose nunca é ligado e nada aqui vai para o log.
+  // No HTTP/2 o nghttp2 já manda authorization sem indexar.
   if (p.token) t.cabecalhos = curl_slist_append(t.cabecalhos, ("Authorization: Bearer " + *p.token).c_str());
   if (p.chave) t.cabecalhos = curl_slist_append(t.cabecalhos, ("Idempotency-Key: " + *p.chave).c_str());
   t.cabecalhos = curl_slist_append(t.cabecalhos, p.corpo ? "Content-Type: application/json" : "Content-Type:");
