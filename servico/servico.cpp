@@ -116,7 +116,7 @@ void ajustar(httplib::Server& srv) {
   srv.set_read_timeout(30, 0);
   srv.set_write_timeout(30, 0);
   srv.set_payload_max_length(2 * 1024 * 1024);
-  srv.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
 }
 }  // namespace
 
