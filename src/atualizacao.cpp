@@ -142,6 +142,8 @@ std::unique_ptr<TarefaAtualizacao> iniciar_tarefa_atualizacao(std::shared_ptr<At
   return std::make_unique<TarefaAtualizacao>(std::move(atualizacao), std::move(instalador));
 }
 
+namespace {
+
 Comando comando_atualizacao_status(std::shared_ptr<Atualizacao> atualizacao) {
   return Comando{Execucao::imediata, sem_argumentos,
                  [atualizacao](const nlohmann::json&, Concluir concluir) { concluir(atualizacao->estado().json()); }};
@@ -165,6 +167,8 @@ Comando comando_atualizacao_reiniciar(std::shared_ptr<Atualizacao> atualizacao, 
                    concluir(nlohmann::ordered_json(nullptr));
                  }};
 }
+
+}  // namespace
 
 void registrar_comandos_atualizacao(Despachante& despachante, std::shared_ptr<Atualizacao> atualizacao,
                                     std::shared_ptr<Instalador> instalador, Registrar registrar) {

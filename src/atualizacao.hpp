@@ -66,6 +66,7 @@ std::string endereco_do_manifesto(std::string_view url_api);
 void verificar_uma_vez(Atualizacao& atualizacao, Instalador& instalador, const Registrar& registrar,
                        std::stop_token parar = {});
 
+// Só os testes encurtam as esperas; o programa usa sempre estes valores.
 struct Tempos {
   std::chrono::milliseconds primeira = PRIMEIRA_VERIFICACAO;
   std::chrono::milliseconds intervalo = INTERVALO_VERIFICACAO;
@@ -105,10 +106,5 @@ std::unique_ptr<TarefaAtualizacao> iniciar_tarefa_atualizacao(std::shared_ptr<At
 void registrar_comandos_atualizacao(Despachante& despachante, std::shared_ptr<Atualizacao> atualizacao,
                                     std::shared_ptr<Instalador> instalador,
                                     Registrar registrar = registrar_na_saida_de_erro);
-
-// Os comandos sozinhos, para quem os testa sem despachante.
-Comando comando_atualizacao_status(std::shared_ptr<Atualizacao> atualizacao);
-Comando comando_atualizacao_reiniciar(std::shared_ptr<Atualizacao> atualizacao, std::shared_ptr<Instalador> instalador,
-                                      Registrar registrar = registrar_na_saida_de_erro);
 
 }  // namespace marlune
