@@ -9,6 +9,12 @@ const ARGS = [
   '--disable-component-update', '--disable-sync', '--no-first-run',
 ];
 
+// Fecha sem deixar o teste preso se o navegador não responder.
+function comPrazo(promessa, ms) {
+  let t;
+  return Promise.race([promessa, new Promise((ok) => { t = setTimeout(ok, ms); })]).finally(() => clearTimeout(t));
+}
+
 /** Rejeição da ponte falsa: o invoke rejeita com este valor (registro de erro ou texto). */
 export class Rejeicao {
   constructor(valor) { this.valor = valor; }
@@ -112,9 +118,14 @@ export async function abrirNavegador() {
     browser,
     abrir,
     async fechar() {
-      for (const c of contextos) await c.close().catch(() => {});
-      await browser.close();
-      await servidor.fechar();
+      for (const c of contextos) await comPrazo(c.close().catch(() => {}), 10000);
+      await comPrazo(browser.close().catch(() => {}), 15000);
+      await comPrazo(servidor.fechar(), 5000);
+      // Se algo do navegador ainda segurar o processo, os resultados já saíram: encerra.
+      setTimeout(() => {
+        console.error('[teste] o navegador não liberou o processo; encerrando');
+        process.exit(process.exitCode ?? 0);
+      }, 10000).unref();
     },
   };
 }
