@@ -165,3 +165,15 @@ test('substituir o invoke; página fora do aplicativo não tem ponte', async () 
   const e = await fora.evaluate(() => MarluneApi.get('/api/a').catch((x) => [x.status, x.code, x.message]));
   assert.deepEqual(e, [0, 'SEM_PONTE', 'Abra a Marlune pelo aplicativo.']);
 });
+
+test('o ouvinte de "escrita" roda antes da continuação de quem chamou', async () => {
+  pagina.respostas.api_request = { status: 201, body: { success: true, data: 'novo' } };
+  const ordem = await pagina.evaluate(async () => {
+    const ordem = [];
+    const tira = MarluneApi.on('escrita', () => ordem.push('invalidar'));
+    await MarluneApi.post('/api/pedidos', { t: 1 }).then((d) => ordem.push('recarregar ' + d));
+    tira();
+    return ordem;
+  });
+  assert.deepEqual(ordem, ['invalidar', 'recarregar novo']);
+});
