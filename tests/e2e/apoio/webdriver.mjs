@@ -124,6 +124,9 @@ export class Sessao {
     const v = await this.pedir("POST", "/element", { using: "css selector", value: seletor });
     return Object.values(v)[0];
   }
+  digitar(id, texto) {
+    return this.pedir("POST", `/element/${id}/value`, { text: texto });
+  }
   clicar(id) {
     return this.pedir("POST", `/element/${id}/click`, {});
   }
