@@ -1,7 +1,7 @@
 // Cromo do aplicativo: menu por papel, sino, paleta, atalhos, delegação e aviso de atualização.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador, esperarAte, rejeitar } from './apoio/navegador.mjs';
+import { abrirNavegador, esperarAte, rejeitar, adiada } from './apoio/navegador.mjs';
 import { abrirApp, registrarTela, pedidosApi, ME, CONTADORES, falha } from './apoio-nucleo.mjs';
 
 let nav, pagina;
@@ -16,12 +16,16 @@ const rotas = {
   },
   'POST /api/notificacoes/n1/lida': () => ({ bruto: true, ...falha(500, 'X', 'falhou') }),
   'POST /api/notificacoes/marcar-lidas': { naoLidas: 0 },
-  'GET /api/busca': (a) => {
+  'GET /api/busca': async (a) => {
+    if (a.path.endsWith('q=not') && busca.atraso) await busca.atraso.promessa;
+    // Como o serviço: devolve só o que casa com o texto (tudo com o texto vazio).
     const q = new URLSearchParams(a.path.split('?')[1] || '').get('q') || '';
+    const casa = (...t) => t.some((x) => x.toLowerCase().includes(q.toLowerCase()));
     return {
       q,
-      pedidos: [{ numero: 'PED-40', titulo: 'Nova impressora', icone: 'ph-file-text', dica: 'Na fila' }, { numero: 'PED-41', titulo: 'Notebook novo', icone: 'ph-laptop', dica: '' }],
-      tipos: [{ slug: 'acesso', nome: 'Acesso', descricao: 'Pedir acesso a sistemas', icone: 'ph-key', selo: 'TI' }],
+      pedidos: [{ numero: 'PED-40', titulo: 'Nova impressora', icone: 'ph-file-text', dica: 'Na fila' }, { numero: 'PED-41', titulo: 'Notebook novo', icone: 'ph-laptop', dica: '' }]
+        .filter((p) => casa(p.numero, p.titulo)),
+      tipos: [{ slug: 'acesso', nome: 'Acesso', descricao: 'Pedir acesso a sistemas', icone: 'ph-key', selo: 'TI' }].filter((t) => q && casa(t.nome, t.descricao)),
       caminhos: [], pessoas: [],
     };
   },
@@ -111,11 +115,13 @@ test('paleta: acentos, itens por grupo, busca atrasada filtrada e teclas', async
   }
 
   // Resposta para "no" ainda na tela enquanto se digita "not": só o que casa com "not".
+  busca.atraso = adiada();
   await pagina.fill('#palIn', 'no');
   await esperarAte(pagina, () => Marlune.state.pal.busca?.q === 'no');
   await pagina.evaluate(() => { const i = document.getElementById('palIn'); i.value = 'not'; i.dispatchEvent(new Event('input', { bubbles: true })); });
   itens = await itensPaleta();
   assert.deepEqual(itens.filter((i) => i.startsWith('Pedidos|')), ['Pedidos|PED-41 · Notebook novo']);
+  busca.atraso.resolver();
   await esperarAte(pagina, () => Marlune.state.pal.busca?.q === 'not');
 
   await pagina.fill('#palIn', 'acesso');
@@ -131,7 +137,8 @@ test('paleta: acentos, itens por grupo, busca atrasada filtrada e teclas', async
   assert.equal(await pagina.evaluate(() => Marlune.state.pal.idx), 0);
 
   await pagina.fill('#palIn', 'zzzz');
-  await esperarAte(pagina, () => /Nenhum resultado\./.test(document.getElementById('palList').textContent));
+  await esperarAte(pagina, () => Marlune.state.pal.busca?.q === 'zzzz');
+  assert.match(await pagina.textContent('#palList'), /Nenhum resultado\./);
   await pagina.keyboard.press('Enter');
   assert.equal(await pagina.evaluate(() => Marlune.state.pal.aberto), true);
 

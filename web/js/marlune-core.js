@@ -217,9 +217,11 @@
     state.filtro = '';
     var filtro = $('filterInput');
     if (filtro) filtro.value = '';
-    carregarTela({ navegacao: true });
+    // Volta ao topo antes de escrever a tela nova: com o leiaute ainda limpo,
+    // mexer na rolagem não obriga o navegador a medir a tela inteira de novo.
     var view = $('view');
-    if (view) view.scrollTop = 0;
+    if (view && view.scrollTop !== 0) view.scrollTop = 0;
+    carregarTela({ navegacao: true });
     if (abrirForm) abrirNovo(abrirForm);
   }
 
