@@ -127,8 +127,8 @@ test("sessão revogada no serviço volta à entrada com o aviso", async () => {
     await s.clicar(await s.elemento("[data-act=login-dev][data-email='bruna.costa@empresa.example']"));
     await esperar(() => naAplicacao(s), 20000);
     await servico.recomecar();
-    const itens = await menu(s);
-    await s.clicar(await s.elemento(`#nav [data-go=${itens[itens.length - 1]}]`));
+    // O sino lê as notificações: a primeira chamada depois da revogação.
+    await s.clicar(await s.elemento("#bellBtn"));
     await esperar(() => naEntrada(s), 40000);
     const aviso = await s.executar("var a = document.querySelector('.login-aviso'); return a ? a.textContent : ''");
     assert.equal(aviso.trim(), "Sua sessão terminou. Entre de novo.");
