@@ -70,7 +70,9 @@ test('entrada por código: e-mail, código limpo e enviado no sexto dígito, err
   assert.deepEqual(comandos(p, 'auth_solicitar_codigo'), [{ email: 'lia.moreira@empresa.example' }]);
   assert.match(await p.locator('#login').innerText(), /Enviamos um código de 6 dígitos para l\*\*\*@empresa\.example/);
 
-  await p.evaluate(() => { const c = document.getElementById('loginCodigo'); c.value = '12 34-56'; c.dispatchEvent(new Event('input', { bubbles: true })); });
+  // Colado de uma vez, com espaço e hífen.
+  await p.focus('#loginCodigo');
+  await p.keyboard.insertText('12 34-56');
   await esperarAte(p, () => document.getElementById('loginErro')?.textContent === 'Código inválido ou vencido. Confira os números ou peça um novo.');
   assert.deepEqual(comandos(p, 'auth_verificar'), [{ email: 'lia.moreira@empresa.example', codigo: '123456' }]);
   assert.equal(await p.inputValue('#loginCodigo'), '');

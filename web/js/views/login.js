@@ -79,6 +79,8 @@
       '</form>';
   }
 
+  // Sem maxlength: colar "12 34-56" cortaria os dígitos antes da limpeza; quem
+  // limita a 6 é login-codigo.
   function etapaCodigo(l) {
     return '<button type="button" class="btn-texto login-voltar" data-act="login-voltar"' + (l.enviando ? ' disabled' : '') + '>' +
       '<i class="ph ph-arrow-left" aria-hidden="true"></i>Voltar</button>' +
@@ -86,7 +88,7 @@
       '<p class="login-texto" style="margin:var(--space-1-5) 0 var(--space-4);font-size:var(--text-body);color:var(--text-secondary)">Enviamos um código de 6 dígitos para <span class="mono">' + esc(l.mascara || l.email) + '</span></p>' +
       '<form class="login-form" data-submit="login-verificar" novalidate>' +
       '<input id="loginCodigo" class="campo login-codigo" type="text" inputmode="numeric" autocomplete="one-time-code"' +
-      ' maxlength="6" placeholder="000000" aria-label="Código de 6 dígitos" value="' + esc(l.codigo) + '" data-input="login-codigo"' +
+      ' placeholder="000000" aria-label="Código de 6 dígitos" value="' + esc(l.codigo) + '" data-input="login-codigo"' +
       atributosErro(l) + '>' +
       linhaErro(l) +
       botaoEnviar(l, 'Verificar e entrar', 'Verificando…', 'ph-sign-in') +
