@@ -251,3 +251,29 @@ test('pré-carga: o menu depois da primeira tela, e o pedido sob o ponteiro', as
   await esperarAte(p, () => !!document.getElementById('meus'));
   assert.deepEqual(pedidosApi(p).filter((x) => x.includes('/api/pedidos/')), [], 'abertos da memória');
 });
+
+test('complemento roda uma vez por dados e redesenha; usaContadores redesenha com os contadores', async () => {
+  await registrarTela(pagina, 'aprovacoes', `{
+    n: 0,
+    carregar() { return MarluneApi.get('/api/pedidos/meus'); },
+    complementar(d) { this.n++; return new Promise((ok) => setTimeout(() => { d.extra = 'gráfico'; ok(); }, 30)); },
+    usaContadores: true,
+    render(d, s) { return '<p id="ap">' + (d.extra || '-') + ' ' + (s.contadores ? s.contadores.aprovacoes : '') + ' ' + this.n + '</p>'; } }`);
+  await ir('aprovacoes');
+  await esperarAte(pagina, () => document.getElementById('ap')?.textContent.startsWith('gráfico'));
+  // Volta fresca: desenhada da memória e complementada de novo, uma vez por abertura,
+  // mesmo com duas aberturas seguidas enquanto o primeiro complemento ainda corre.
+  await ir('inicio');
+  await ir('aprovacoes');
+  await ir('aprovacoes');
+  await esperarAte(pagina, () => document.getElementById('ap')?.textContent.startsWith('gráfico'));
+  await pagina.waitForTimeout(60);
+  assert.equal(await pagina.evaluate(() => Marlune.views.aprovacoes.n), 2);
+  await pagina.evaluate(() => { window.__p = document.getElementById('ap'); });
+  await pagina.evaluate(() => Marlune.setState({ contadores: { ...Marlune.state.contadores } }));
+  assert.equal(await pagina.evaluate(() => window.__p === document.getElementById('ap')), true, 'contadores iguais não reescrevem');
+  pagina.respostas.api_request = servico({ ...rotas, 'GET /api/nav/contadores': { ...CONTADORES, aprovacoes: 4 } });
+  await pagina.evaluate(() => Marlune.recarregar({ forcar: true }));
+  await esperarAte(pagina, () => / 4 /.test(document.getElementById('ap')?.textContent || ''));
+  pagina.respostas.api_request = servico(rotas);
+});
