@@ -46,13 +46,6 @@ void Servico::abrir() {
   recarregarReferencia();
 }
 
-void Servico::resetar() {
-  std::lock_guard t(trava_);
-  db_.reset();
-  opcoes_.resetar = true;
-  abrir();
-}
-
 void Servico::recarregarReferencia() { ref_ = std::make_unique<Referencia>(Referencia::carregar(*db_)); }
 
 std::string Servico::novoRequestId() {

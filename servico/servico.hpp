@@ -29,7 +29,6 @@ class Servico {
 
   // Abre o banco; recria com os dados de exemplo quando pedido ou quando estava vazio.
   void abrir();
-  void resetar();
 
   const Opcoes& opcoes() const { return opcoes_; }
   Banco& db() { return *db_; }

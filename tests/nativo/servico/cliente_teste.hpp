@@ -38,6 +38,7 @@ class ServicoTeste : public ::testing::Test {
     o.porta = 0;
     o.portaVandro = 0;
     o.tokenMinutos = 15;
+    ajustar(o);
     ASSERT_EQ(servico::prepararCertificados(dados_), "");
     s_ = std::make_unique<servico::Servico>(o, [this] { return servico::agoraReal() + deslocamento_.load(); });
     s_->abrir();
@@ -55,6 +56,7 @@ class ServicoTeste : public ::testing::Test {
     std::filesystem::remove_all(dados_);
   }
 
+  virtual void ajustar(servico::Opcoes&) {}
   void avancar(std::int64_t segundos) { deslocamento_ += segundos; }
 
   Resp chamar(const std::string& metodo, const std::string& caminho, const json& corpo = nullptr,
