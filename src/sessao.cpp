@@ -20,7 +20,7 @@ Resultado<Leitura> DepositoSessao::ler() {
     if (carregado_) return Leitura{sessao_, geracao_};
   }
   std::optional<Sessao> lida;
-  std::optional<std::string_view> problema;
+  std::string_view problema;  // vazio: nenhum
   bool em_dia = false;
   auto bruto = cofre_->ler();
   if (!bruto) {
@@ -46,11 +46,11 @@ Resultado<Leitura> DepositoSessao::ler() {
       sessao_ = std::move(lida);
       if (em_dia) persistida_ = geracao_;
     } else {
-      problema.reset();  // outra tarefa já definiu a sessão
+      problema = {};  // outra tarefa já definiu a sessão
     }
     copia = Leitura{sessao_, geracao_};
   }
-  if (problema) return api::cofre(std::string(*problema));
+  if (!problema.empty()) return api::cofre(std::string(problema));
   return copia;
 }
 
@@ -91,7 +91,7 @@ Resultado<void> DepositoSessao::persistir() {
     g = geracao_;
   }
   if (persistida_ == g) return {};
-  std::optional<std::string_view> problema;
+  std::string_view problema;
   if (!sessao) {
     if (guardado_) {
       if (cofre_->apagar())
@@ -104,10 +104,10 @@ Resultado<void> DepositoSessao::persistir() {
   } else {
     problema = msg_cofre_guardar;
   }
-  if (problema) {
+  if (!problema.empty()) {
     std::fprintf(stderr, "[marlune] %.*s; tento de novo na próxima mudança da sessão\n",
-                 static_cast<int>(problema->size()), problema->data());
-    return api::cofre(std::string(*problema));
+                 static_cast<int>(problema.size()), problema.data());
+    return api::cofre(std::string(problema));
   }
   persistida_ = g;
   return {};

@@ -17,7 +17,8 @@ class CofreMemoria final : public Cofre {
   std::atomic<int> gravacoes{0};  // só as que deram certo
   std::atomic<int> remocoes{0};   // só as que deram certo
 
-  explicit CofreMemoria(std::optional<std::string> inicial = std::nullopt) : segredo_(std::move(inicial)) {}
+  CofreMemoria() = default;
+  explicit CofreMemoria(std::string inicial) : segredo_(std::move(inicial)) {}
 
   std::optional<std::string> conteudo() const {
     std::lock_guard t(m_);

@@ -147,7 +147,10 @@ ProxyH2::ProxyH2(int porta_backend) : porta_(porta_livre()) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawnp(&pid_, "nghttpx", nullptr, nullptr, argv.data(), environ) != 0)
+#ifndef MARLUNE_NGHTTPX
+#define MARLUNE_NGHTTPX "nghttpx"
+#endif
+  if (posix_spawnp(&pid_, MARLUNE_NGHTTPX, nullptr, nullptr, argv.data(), environ) != 0)
     throw std::runtime_error("nghttpx não iniciou");
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!aceita(porta_)) {
