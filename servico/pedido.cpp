@@ -200,9 +200,10 @@ void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std:
                std::optional<std::int64_t> numero, bool email) {
   c.db().executar("INSERT INTO notificacoes (pessoa_id, texto, icone, numero, email, criado_em) VALUES (?,?,?,?,?,?)",
                   pessoa, texto, icone, numero, email, c.agora);
+  // A caixa de saída guarda só os códigos de entrada; os avisos por e-mail aparecem no log.
   if (email) {
     const Pessoa* p = c.ref().pessoa(pessoa);
-    if (p) c.s.enviarEmail(p->email, "[aviso] " + texto);
+    if (p) log("aviso por e-mail para " + p->email + ": " + texto);
   }
 }
 

@@ -2,6 +2,10 @@
 
 namespace servico {
 
+namespace {
+std::vector<Nivel> lerNiveis(const Espaco& e);
+}  // namespace
+
 Referencia Referencia::carregar(Banco& db) {
   Referencia r;
   {
@@ -19,8 +23,9 @@ Referencia Referencia::carregar(Banco& db) {
   {
     auto c = db.consulta("SELECT id, slug, nome, destino, config, calendario, labels FROM espacos");
     while (c.passo()) {
-      Espaco e{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), json::parse(c.texto(4)), json::parse(c.texto(6)), {}};
+      Espaco e{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), json::parse(c.texto(4)), json::parse(c.texto(6)), {}, {}};
       e.calendario = Calendario::deJson(json::parse(c.texto(5)));
+      e.niveis = lerNiveis(e);
       r.espacos[e.id] = e;
     }
   }
@@ -129,7 +134,8 @@ bool Referencia::gestorDoSetor(std::int64_t pessoa, std::optional<std::int64_t> 
   return it != gestores.end() && it->second.contains(*setor);
 }
 
-std::vector<Nivel> Referencia::niveis(const Espaco& e) const {
+namespace {
+std::vector<Nivel> lerNiveis(const Espaco& e) {
   std::vector<Nivel> v;
   const json& n = e.config.contains("prioridade") ? e.config["prioridade"].value("niveis", json::array()) : json::array();
   for (const auto& x : n)
@@ -138,6 +144,7 @@ std::vector<Nivel> Referencia::niveis(const Espaco& e) const {
     v = {{"P1", "Urgente", 100, 4}, {"P2", "Alta", 60, 16}, {"P3", "Média", 30, 40}, {"P4", "Baixa", 10, 160}};
   return v;
 }
+}  // namespace
 Nivel Referencia::nivel(const Espaco& e, const std::string& chave) const {
   for (const auto& n : niveis(e))
     if (n.nivel == chave) return n;

@@ -24,11 +24,18 @@ struct Pessoa {
   std::string setorNome;
 };
 
+struct Nivel {
+  std::string nivel, rotulo;
+  int base = 0;
+  double resolucaoHoras = 0;
+};
+
 struct Espaco {
   std::int64_t id = 0;
   std::string slug, nome, destino;
   json config, labels;
   Calendario calendario;
+  std::vector<Nivel> niveis;
 };
 
 struct Caminho {
@@ -47,12 +54,6 @@ struct Tipo {
   std::optional<std::int64_t> resolucaoMin;
   json campos, placeholders;
   int ordem = 0;
-};
-
-struct Nivel {
-  std::string nivel, rotulo;
-  int base = 0;
-  double resolucaoHoras = 0;
 };
 
 inline const std::set<std::string> EQUIPE = {"admin", "triador", "atendente"};
@@ -78,7 +79,7 @@ struct Referencia {
   bool equipe(std::int64_t pessoa, std::int64_t espaco) const { return EQUIPE.contains(papel(pessoa, espaco)); }
   bool equipeEmAlgum(std::int64_t pessoa) const;
   bool gestorDoSetor(std::int64_t pessoa, std::optional<std::int64_t> setor) const;
-  std::vector<Nivel> niveis(const Espaco& e) const;
+  const std::vector<Nivel>& niveis(const Espaco& e) const { return e.niveis; }
   Nivel nivel(const Espaco& e, const std::string& chave) const;
 
   json refPessoa(const Pessoa& p, bool comSetor = true) const;
