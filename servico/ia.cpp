@@ -79,11 +79,19 @@ struct Parecido {
   double p = 0;
 };
 
-Parecido maisParecido(Ctx& c, const Espaco& e, const std::string& texto, std::int64_t excluir) {
+// Sem o próprio pedido e, no formulário novo, sem os que a pessoa já pede ou acompanha.
+Parecido maisParecido(Ctx& c, const Espaco& e, const std::string& texto, std::int64_t excluir,
+                      std::optional<std::int64_t> pessoa = std::nullopt) {
+  std::set<std::int64_t> meus;
+  if (pessoa) {
+    auto q = c.db().consulta("SELECT id FROM pedidos WHERE solicitante_id = ? UNION SELECT pedido_id FROM extras WHERE pessoa_id = ?",
+                             *pessoa, *pessoa);
+    while (q.passo()) meus.insert(q.inteiro(0));
+  }
   Parecido melhor;
   for (auto& o : pedidosOnde(c.db(), "espaco_id = ? AND status IN ('aprovacao','triagem','fila','atendimento','aguardando')",
                              e.id)) {
-    if (o.id == excluir || o.confidencial) continue;
+    if (o.id == excluir || o.confidencial || meus.contains(o.id)) continue;
     double s = semelhanca(texto, o.titulo + " " + o.descricao);
     if (s > melhor.p) melhor = {o, s};
   }
@@ -179,7 +187,7 @@ json classificar(Ctx& c, Quadro& q, const Espaco& e, const std::string& titulo, 
   (void)q;
   const auto& r = c.ref();
   std::string texto = titulo + " " + descricao;
-  Parecido dup = maisParecido(c, e, texto, 0);
+  Parecido dup = maisParecido(c, e, texto, 0, c.eu->id);
   auto ranking = ranquear(r, e, texto);
   json dados;
   if (dup.pedido && dup.p >= e.config.value("ia", json::object()).value("limiarDuplicata", 0.55)) {

@@ -216,5 +216,28 @@ TEST_F(Pedidos, PedirInformacaoPausaEARespostaRetoma) {
   EXPECT_EQ(ler("/api/pedidos/PED-1053", rafael).data()["mensagens"].size(), final.data()["mensagens"].size() + 1);
 }
 
+TEST_F(Pedidos, ClassificacaoApontaRepetidoEAcompanharPelaIa) {
+  std::string lia = entrar("lia.moreira"), otavio = entrar("otavio.prado");
+  json texto = {{"espaco", "tecnologia"}, {"titulo", "Boleto com vencimento errado"},
+                {"descricao", "boletos da remessa saíram com data errada"}, {"tipo", "erro-erp"}};
+  Resp deOutro = escrever("/api/ia/classificar", texto, otavio);
+  ASSERT_EQ(deOutro.status, 200) << deOutro.body.dump();
+  EXPECT_TRUE(deOutro.data()["sugestaoId"].is_string());
+  ASSERT_EQ(deOutro.data()["acao"]["tipo"], "acompanhar");
+  std::string n = deOutro.data()["acao"]["numero"];
+  EXPECT_EQ(deOutro.data()["cartao"]["tipo"], "repetido");
+
+  Resp daPropria = escrever("/api/ia/classificar", texto, lia);
+  EXPECT_NE(daPropria.data()["acao"].value("numero", ""), n) << "não sugere acompanhar o próprio pedido";
+
+  EXPECT_EQ(ler("/api/pedidos/" + n, otavio).status, 403);
+  EXPECT_EQ(escrever("/api/pedidos/" + n + "/seguir", json::object(), otavio).status, 403) << "sem a IA, não vê";
+  Resp seguiu = escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio);
+  ASSERT_EQ(seguiu.status, 200) << seguiu.body.dump();
+  EXPECT_EQ(ler("/api/pedidos/" + n, otavio).data()["relacao"], "solicitante");
+  EXPECT_EQ(escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio).status, 403) << "já acompanha";
+  EXPECT_EQ(escrever("/api/ia/classificar", {{"titulo", "curto"}}, otavio).status, 400);
+}
+
 }  // namespace
 }  // namespace teste
