@@ -152,6 +152,7 @@ void Quadro::posicoes() {
 }
 
 Calculo Quadro::calcular(const Pedido& p) {
+  if (auto it = calculados_.find(p.id); it != calculados_.end()) return it->second;
   Calculo k = base(p);
   if (p.status == "fila") {
     if (!posicoes_) posicoes();
@@ -163,6 +164,7 @@ Calculo Quadro::calcular(const Pedido& p) {
     auto qtd = c_.db().inteiro("SELECT COUNT(*) FROM pedidos WHERE status = 'fila' AND caminho_id = ?", p.caminhoId);
     k.filaTotal = static_cast<int>(qtd.value_or(0));
   }
+  calculados_[p.id] = k;
   return k;
 }
 

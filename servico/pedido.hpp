@@ -66,7 +66,8 @@ struct Calculo {
   int filaTotal = 0;
 };
 
-// Contas de um momento: extras por pedido e posições na fila, carregadas uma vez por resposta.
+// Contas de um momento: extras por pedido, posições na fila e cálculos, feitos uma vez por resposta.
+// Depois de mudar um pedido, um Quadro novo enxerga o estado novo.
 class Quadro {
  public:
   explicit Quadro(Ctx& c);
@@ -81,6 +82,7 @@ class Quadro {
   Ctx& c_;
   std::map<std::int64_t, std::vector<std::int64_t>> extras_;
   std::optional<std::map<std::int64_t, std::pair<int, int>>> posicoes_;
+  std::map<std::int64_t, Calculo> calculados_;
 };
 
 // Quem vê o pedido e como: equipe, solicitante, gestor ou aprovador. Vazio: não vê.
