@@ -409,7 +409,16 @@
       '<i class="ph ph-planet" aria-hidden="true"></i></span></div>';
   }
 
+  // A primeira vez que cada fase aparece fica marcada: a medição de partida lê essas marcas.
+  var fasesMarcadas = {};
+  function marcarFase(fase) {
+    if (fasesMarcadas[fase] || !window.performance || typeof performance.mark !== 'function') return;
+    fasesMarcadas[fase] = true;
+    performance.mark('marlune:' + fase);
+  }
+
   function desenharLogin() {
+    marcarFase(state.fase);
     var camada = $('login');
     var app = $('app');
     if (app) {
