@@ -81,7 +81,9 @@ test("links para fora e janelas novas não saem da página", async () => {
 
 test("app_info responde pela ponte e comandos fora da lista são recusados", async () => {
   const info = await s.invocar("app_info", {});
-  assert.deepEqual(Object.keys(info.ok), ["versao", "shell", "os", "arch", "debug", "api", "vandro"].sort().length === 7 ? Object.keys(info.ok) : []);
+  // A ordem dos membros é conferida no teste nativo; o WebDriver não a preserva.
+  assert.deepEqual(Object.keys(info.ok).sort(), ["api", "arch", "debug", "os", "shell", "vandro", "versao"]);
+  assert.equal(info.ok.os, "linux");
   assert.equal(info.ok.versao, "0.2.1");
   assert.equal(info.ok.debug, true);
   assert.match(info.ok.api, /^https:\/\/[^/]+$/);
