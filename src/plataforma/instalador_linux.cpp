@@ -145,7 +145,10 @@ class InstaladorLinux final : public Instalador {
     if (::stat(executavel_.c_str(), &atual) != 0)
       return erro("não foi possível ler " + executavel_.string() + ": " + texto_do_sistema(errno));
     auto pasta = executavel_.parent_path();
-    std::string modelo = (pasta / ("." + executavel_.filename().string() + ".novo-XXXXXX")).string();
+    std::string nome = ".";
+    nome += executavel_.filename().string();
+    nome += ".novo-XXXXXX";
+    std::string modelo = (pasta / nome).string();
     int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
     if (fd < 0) return erro("não foi possível gravar em " + pasta.string() + ": " + texto_do_sistema(errno));
     auto desistir = [&](const std::string& oque) {
