@@ -6,6 +6,8 @@
 #include "rotas.hpp"
 #include "semente.hpp"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -110,6 +112,12 @@ void ajustar(httplib::Server& srv) {
   srv.set_write_timeout(30, 0);
   srv.set_payload_max_length(2 * 1024 * 1024);
   srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Sem SO_REUSEPORT (o padrão da biblioteca): uma segunda instância na mesma
+  // porta dividiria as conexões com a primeira em silêncio; assim ela falha ao ligar.
+  srv.set_socket_options([](socket_t sock) {
+    int sim = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+  });
 }
 }  // namespace
 
