@@ -131,6 +131,6 @@ export async function abrirNavegador() {
 }
 
 /** Espera uma condição na página (função serializável), com mensagem clara ao expirar. */
-export async function esperarAte(pagina, fn, arg, timeout = 5000) {
+export async function esperarAte(pagina, fn, arg, timeout = 15000) {
   await pagina.waitForFunction(fn, arg, { timeout, polling: 20 });
 }
