@@ -129,6 +129,8 @@ test('paleta: acentos, itens por grupo, busca atrasada filtrada e teclas', async
   assert.ok((await itensPaleta()).includes('Tipos|Novo pedido de Acesso'));
 
   await pagina.fill('#palIn', '');
+  // As teclas contam os itens: primeiro chega a resposta da busca vazia.
+  await esperarAte(pagina, () => Marlune.state.pal.busca?.q === '');
   const n = (await itensPaleta()).length;
   await pagina.keyboard.press('ArrowUp');
   assert.equal(await pagina.evaluate(() => Marlune.state.pal.idx), n - 1);
