@@ -256,7 +256,7 @@ test('complemento roda uma vez por dados e redesenha; usaContadores redesenha co
   await registrarTela(pagina, 'aprovacoes', `{
     n: 0,
     carregar() { return MarluneApi.get('/api/pedidos/meus'); },
-    complementar(d) { this.n++; return new Promise((ok) => setTimeout(() => { d.extra = 'gráfico'; ok(); }, 30)); },
+    complementar(d) { this.n++; return new Promise((ok) => setTimeout(() => { d.extra = 'gráfico'; ok(); }, 400)); },
     usaContadores: true,
     render(d, s) { return '<p id="ap">' + (d.extra || '-') + ' ' + (s.contadores ? s.contadores.aprovacoes : '') + ' ' + this.n + '</p>'; } }`);
   await ir('aprovacoes');
@@ -267,7 +267,8 @@ test('complemento roda uma vez por dados e redesenha; usaContadores redesenha co
   await ir('aprovacoes');
   await ir('aprovacoes');
   await esperarAte(pagina, () => document.getElementById('ap')?.textContent.startsWith('gráfico'));
-  await pagina.waitForTimeout(60);
+  // O complemento dura mais que as duas aberturas, mesmo numa máquina ocupada.
+  await pagina.waitForTimeout(450);
   assert.equal(await pagina.evaluate(() => Marlune.views.aprovacoes.n), 2);
   await pagina.evaluate(() => { window.__p = document.getElementById('ap'); });
   await pagina.evaluate(() => Marlune.setState({ contadores: { ...Marlune.state.contadores } }));
