@@ -32,10 +32,6 @@ Resultado<ShellConfig> ler_shell_config(std::string_view texto) {
     }
     c.janela_com_acesso = j.at("acesso").at("janela").get<std::string>();
     for (const auto& nome : j.at("acesso").at("comandos")) c.comandos.insert(nome.get<std::string>());
-    const auto& a = j.at("atualizacao");
-    c.manifesto = a.at("manifesto").get<std::string>();
-    c.primeira_verificacao_s = a.at("primeiraVerificacaoSegundos").get<int>();
-    c.intervalo_h = a.at("intervaloHoras").get<int>();
     return c;
   } catch (const nlohmann::json::exception& e) {
     return falha("CONFIGURACAO", std::string("configuração do shell inválida: ") + e.what());

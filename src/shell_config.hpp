@@ -1,5 +1,6 @@
 // A configuração do shell embutida no build (src/shell.json): a janela, a
-// política de conteúdo, a lista de acesso e os ajustes de atualização.
+// política de conteúdo e a lista de acesso. Os ajustes da atualização são
+// constantes do programa (atualizacao.hpp), num lugar só.
 #pragma once
 
 #include "erro.hpp"
@@ -26,9 +27,6 @@ struct ShellConfig {
   std::string csp;  // o cabeçalho Content-Security-Policy, pronto
   std::string janela_com_acesso;
   std::set<std::string, std::less<>> comandos;
-  std::string manifesto;
-  int primeira_verificacao_s = 0;
-  int intervalo_h = 0;
 
   const JanelaConfig* janela(std::string_view rotulo) const;
 };
