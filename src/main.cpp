@@ -1,3 +1,3 @@
-#include "inicio.hpp"
+#include "shell/inicio.hpp"
 
 int main() { return marlune::iniciar(); }

@@ -1,8 +1,8 @@
 // Imprime a latência (mediana, p99) de uma chamada e a vazão com 50 chamadas
 // em voo: api_request pelo lado nativo contra libcurl direto, no mesmo servidor
 // HTTPS de loopback, em HTTP/1.1 (direto) e HTTP/2 (nghttpx na frente).
-#include "comandos_sessao.hpp"
-#include "guardado.hpp"
+#include "sessao/comandos_sessao.hpp"
+#include "sessao/guardado.hpp"
 #include "plataforma/cofre_memoria.hpp"
 #include "servidor_teste.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "url.hpp"
+#include "url/url.hpp"
 
 int main() {
   const std::vector<std::pair<const char*, std::vector<std::string>>> grupos = {

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   try {
     std::istringstream lista(ler(argv[1]));
     std::ostringstream cpp;
-    cpp << "// Gerado por marlune-embutir; não editar.\n#include \"embutidos.hpp\"\n\n"
+    cpp << "// Gerado por marlune-embutir; não editar.\n#include \"shell/embutidos.hpp\"\n\n"
            "namespace marlune::embutidos {\nnamespace {\n";
     std::vector<std::pair<std::string, size_t>> entradas;
     std::string linha;

@@ -2,7 +2,7 @@
 // guardando o texto de Guardado. Sem arquivo de reserva em texto puro, nunca.
 #pragma once
 
-#include "erro.hpp"
+#include "comum/erro.hpp"
 
 #include <memory>
 #include <optional>

@@ -2,8 +2,8 @@
 // manifesto, baixa e confere o pacote, troca o executável e reinicia.
 #pragma once
 
-#include "erro.hpp"
-#include "manifesto.hpp"
+#include "comum/erro.hpp"
+#include "atualizacao/manifesto.hpp"
 
 #include <cstdint>
 #include <memory>

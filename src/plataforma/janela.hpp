@@ -2,9 +2,9 @@
 // privado que serve a interface embutida e a ponte da página.
 #pragma once
 
-#include "comandos.hpp"
-#include "erro.hpp"
-#include "shell_config.hpp"
+#include "shell/comandos.hpp"
+#include "comum/erro.hpp"
+#include "shell/shell_config.hpp"
 
 #include <functional>
 #include <memory>

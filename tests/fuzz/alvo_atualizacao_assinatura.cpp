@@ -1,6 +1,6 @@
 // Chave pública e assinatura minisign, e o pacote .tar.gz, como chegam de fora.
-#include "minisign.hpp"
-#include "pacote.hpp"
+#include "atualizacao/minisign.hpp"
+#include "atualizacao/pacote.hpp"
 
 #include <cstddef>
 #include <cstdint>

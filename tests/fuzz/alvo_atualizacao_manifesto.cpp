@@ -1,6 +1,6 @@
 // Manifesto de atualização e versões semânticas vindos da rede.
-#include "manifesto.hpp"
-#include "versao_semantica.hpp"
+#include "atualizacao/manifesto.hpp"
+#include "atualizacao/versao_semantica.hpp"
 
 #include <cstddef>
 #include <cstdint>

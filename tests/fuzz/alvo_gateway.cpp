@@ -1,7 +1,7 @@
 // Fuzz das regras de endereço, do teste de expiração e do leitor de Guardado.
 // O primeiro byte escolhe o alvo; cada um confere propriedades, não só falhas.
-#include "api_regras.hpp"
-#include "guardado.hpp"
+#include "rede/api_regras.hpp"
+#include "sessao/guardado.hpp"
 
 #include <algorithm>
 #include <cctype>

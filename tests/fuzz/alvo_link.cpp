@@ -1,6 +1,6 @@
 // Nenhuma entrada derruba a regra, e o que ela admite obedece às suas garantias.
-#include "enderecos.hpp"
-#include "link.hpp"
+#include "rede/enderecos.hpp"
+#include "shell/link.hpp"
 
 #include <cstdint>
 #include <cstdlib>

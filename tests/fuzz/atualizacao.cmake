@@ -1,8 +1,8 @@
 # Leitores da atualização automática: manifesto e versões; assinatura minisign e pacote.
 marlune_fuzz(NOME atualizacao_manifesto ALVO alvo_atualizacao_manifesto.cpp
-             FONTES ${PROJECT_SOURCE_DIR}/src/manifesto.cpp ${PROJECT_SOURCE_DIR}/src/versao_semantica.cpp)
+             FONTES ${PROJECT_SOURCE_DIR}/src/atualizacao/manifesto.cpp ${PROJECT_SOURCE_DIR}/src/atualizacao/versao_semantica.cpp)
 marlune_fuzz(NOME atualizacao_assinatura ALVO alvo_atualizacao_assinatura.cpp
-             FONTES ${PROJECT_SOURCE_DIR}/src/minisign.cpp ${PROJECT_SOURCE_DIR}/src/pacote.cpp
+             FONTES ${PROJECT_SOURCE_DIR}/src/atualizacao/minisign.cpp ${PROJECT_SOURCE_DIR}/src/atualizacao/pacote.cpp
              LIBS -lsodium -lz)
 foreach(_t IN ITEMS fuzz_atualizacao_manifesto fuzz_atualizacao_assinatura)
   if(TEST ${_t})

@@ -3,7 +3,7 @@
 // vezes, com versões diferentes, para o teste de reinício.
 //
 // uso: alvo MANIFESTO ARQUIVO_CA CHAVE_BASE64 [extras...]
-#include "atualizacao.hpp"
+#include "atualizacao/atualizacao.hpp"
 
 #include <cstdio>
 #include <cstdlib>

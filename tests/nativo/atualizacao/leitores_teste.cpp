@@ -1,9 +1,9 @@
 // Os leitores puros: versão semântica, manifesto, assinatura minisign e pacote.
 #include "apoio.hpp"
-#include "manifesto.hpp"
-#include "minisign.hpp"
-#include "pacote.hpp"
-#include "versao_semantica.hpp"
+#include "atualizacao/manifesto.hpp"
+#include "atualizacao/minisign.hpp"
+#include "atualizacao/pacote.hpp"
+#include "atualizacao/versao_semantica.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A tarefa de atualização contra um servidor HTTPS local, com pacotes
 // assinados por chaves feitas no teste, e os dois comandos.
 #include "apoio.hpp"
-#include "atualizacao.hpp"
+#include "atualizacao/atualizacao.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app_info.hpp"
-#include "comandos.hpp"
+#include "shell/app_info.hpp"
+#include "shell/comandos.hpp"
 
 #include <marlune/config.hpp>
 

@@ -1,4 +1,4 @@
-#include "embutidos.hpp"
+#include "shell/embutidos.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "enderecos.hpp"
+#include "rede/enderecos.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link.hpp"
+#include "shell/link.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comandos.hpp"
+#include "shell/comandos.hpp"
 
 #include <gtest/gtest.h>
 

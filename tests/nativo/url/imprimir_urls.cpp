@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "url.hpp"
+#include "url/url.hpp"
 
 int main() {
   std::ios::sync_with_stdio(false);

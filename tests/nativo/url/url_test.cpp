@@ -2,7 +2,7 @@
 // A conformidade ampla com o padrão é coberta pelo diferencial contra o Node.
 #include <gtest/gtest.h>
 
-#include "url.hpp"
+#include "url/url.hpp"
 
 namespace {
 

@@ -1,0 +1,378 @@
+// Shell de janela para Linux: GTK 3 + WebKitGTK 4.1.
+#include "plataforma/janela.hpp"
+
+#include "shell/embutidos.hpp"
+
+#include <marlune/config.hpp>
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+
+namespace marlune {
+namespace {
+
+constexpr const char* canal_ipc = "marlune";
+
+// A ponte da página: um objeto global com invoke(comando, args) -> Promise.
+// O nativo sempre responde um envelope em JSON; aqui ele vira valor ou recusa.
+constexpr const char* script_da_ponte = R"JS((function () {
+  "use strict";
+  var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.marlune;
+  if (!canal) return;
+  function invoke(comando, args) {
+    var texto;
+    try {
+      texto = JSON.stringify({ comando: String(comando), args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject("Argumentos inválidos para o comando " + String(comando));
+    }
+    return canal.postMessage(texto).then(function (resposta) {
+      var r = JSON.parse(resposta);
+      if (Object.prototype.hasOwnProperty.call(r, "valor")) return r.valor;
+      if (Object.prototype.hasOwnProperty.call(r, "erro")) throw r.erro;
+      throw String(r.recusa);
+    });
+  }
+  Object.defineProperty(window, "__MARLUNE_SHELL__", {
+    value: Object.freeze({ invoke: invoke }), writable: false, configurable: false, enumerable: false
+  });
+})();)JS";
+
+template <class T>
+void soltar_gobject(T* p) {
+  if (p) g_object_unref(p);
+}
+
+// Estado de uma visão que as threads de trabalho podem consultar depois que ela morreu.
+struct Visao {
+  WebKitWebView* view = nullptr;  // só tocado na thread principal, e só enquanto viva
+  std::string rotulo;
+  std::atomic<bool> viva{true};
+};
+
+bool na_thread_principal() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Lê o endereço atual da visão; de outra thread, pede à principal e espera pouco.
+std::optional<std::string> ler_endereco(const std::shared_ptr<Visao>& visao) {
+  auto ler = [visao]() -> std::optional<std::string> {
+    if (!visao->viva) return std::nullopt;
+    const char* uri = webkit_web_view_get_uri(visao->view);
+    if (!uri) return std::nullopt;
+    return std::string(uri);
+  };
+  if (na_thread_principal()) return ler();
+  struct Pedido {
+    std::function<std::optional<std::string>()> ler;
+    std::promise<std::optional<std::string>> promessa;
+  };
+  auto pedido = std::make_shared<Pedido>();
+  pedido->ler = ler;
+  auto futuro = pedido->promessa.get_future();
+  auto* caixa = new std::shared_ptr<Pedido>(pedido);
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer dados) -> gboolean {
+        std::unique_ptr<std::shared_ptr<Pedido>> p(static_cast<std::shared_ptr<Pedido>*>(dados));
+        (*p)->promessa.set_value((*p)->ler());
+        return G_SOURCE_REMOVE;
+      },
+      caixa);
+  if (futuro.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+  return futuro.get();
+}
+
+// Leva uma função à thread principal.
+void na_principal(std::function<void()> f) {
+  auto* caixa = new std::function<void()>(std::move(f));
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer dados) -> gboolean {
+        std::unique_ptr<std::function<void()>> g(static_cast<std::function<void()>*>(dados));
+        (*g)();
+        return G_SOURCE_REMOVE;
+      },
+      caixa);
+}
+
+std::string envelope(const Resposta& r) {
+  nlohmann::ordered_json j;
+  switch (r.tipo) {
+    case Resposta::Tipo::valor: j["valor"] = r.valor; break;
+    case Resposta::Tipo::erro: j["erro"] = r.valor; break;
+    case Resposta::Tipo::recusa: j["recusa"] = r.texto; break;
+  }
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+class ShellGtk final : public Shell {
+ public:
+  ShellGtk(const ShellConfig& config, Despachante& despachante) : config_(config), despachante_(despachante) {}
+  ~ShellGtk() override {
+    for (auto& v : visoes_) v->viva = false;
+    soltar_gobject(contexto_);
+  }
+
+  Resultado<void> iniciar() {
+    if (!gtk_init_check(nullptr, nullptr))
+      return falha("SHELL", "não foi possível abrir a tela (nenhum servidor gráfico disponível)");
+    g_set_prgname(std::string(config::app_id).c_str());
+    g_set_application_name(std::string(config::produto).c_str());
+    if (!config::debug) {
+      // Estas variáveis expõem a página à inspeção remota; um release nunca as aceita.
+      g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+      g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    }
+    std::string app_id(config::app_id);
+    auto dados = std::string(g_get_user_data_dir()) + "/" + app_id + "/web";
+    auto cache = std::string(g_get_user_cache_dir()) + "/" + app_id + "/web";
+    WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
+        "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    contexto_ = webkit_web_context_new_with_website_data_manager(gerente);
+    g_object_unref(gerente);
+    webkit_web_context_set_sandbox_enabled(contexto_, TRUE);
+    webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    std::string esquema(esquema_app);
+    webkit_web_context_register_uri_scheme(contexto_, esquema.c_str(), &ShellGtk::servir, this, nullptr);
+    auto* seguranca = webkit_web_context_get_security_manager(contexto_);
+    webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema.c_str());
+    g_signal_connect(contexto_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* d) {
+                       webkit_download_cancel(d);
+                     }),
+                     nullptr);
+    if constexpr (config::debug) {
+      // Automação (WebDriver) só existe no build de desenvolvimento.
+      webkit_web_context_set_automation_allowed(contexto_, TRUE);
+      g_signal_connect(contexto_, "automation-started", G_CALLBACK(&ShellGtk::automacao_iniciada), this);
+    }
+    return {};
+  }
+
+  Resultado<void> rodar(std::function<Resultado<void>(Shell&)> preparar) override {
+    preparar_ = std::move(preparar);
+    g_idle_add(
+        [](gpointer dados) -> gboolean {
+          auto* self = static_cast<ShellGtk*>(dados);
+          if (auto r = self->preparar_(*self); !r) {
+            self->falha_ = r.error();
+            gtk_main_quit();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    gtk_main();
+    if (falha_) return falha(*falha_);
+    return {};
+  }
+
+  Resultado<void> criar_janela(const JanelaConfig& j) override {
+    // Uma janela por rótulo: a automação pode ter pedido a principal antes da preparação.
+    for (const auto& v : visoes_)
+      if (v->rotulo == j.rotulo) return {};
+    auto* gerente = webkit_user_content_manager_new();
+    auto* script = webkit_user_script_new(script_da_ponte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(gerente, script);
+    webkit_user_script_unref(script);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(gerente, canal_ipc, nullptr))
+      return falha("SHELL", "não foi possível registrar o canal da página");
+
+    bool automacao = config::debug && g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_,
+                                              "user-content-manager", gerente, "is-controlled-by-automation",
+                                              automacao ? TRUE : FALSE, nullptr));
+    g_object_unref(gerente);
+    auto visao = std::make_shared<Visao>();
+    visao->view = view;
+    visao->rotulo = j.rotulo;
+    visoes_.push_back(visao);
+    auto* ligacao = new Ligacao{this, visao};
+    g_signal_connect_data(gerente, (std::string("script-message-with-reply-received::") + canal_ipc).c_str(),
+                          G_CALLBACK(&ShellGtk::mensagem), ligacao,
+                          [](gpointer d, GClosure*) { delete static_cast<Ligacao*>(d); }, GConnectFlags{});
+
+    auto* ajustes = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(ajustes, config::debug);
+    webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+
+    GdkRGBA fundo{};
+    if (!gdk_rgba_parse(&fundo, j.cor_de_fundo.c_str())) fundo = GdkRGBA{11 / 255.0, 17 / 255.0, 34 / 255.0, 1};
+    webkit_web_view_set_background_color(view, &fundo);
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&ShellGtk::decidir), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* {
+                       return nullptr;
+                     }),
+                     nullptr);
+
+    auto* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // window.close() da página ou o fim de uma sessão de automação fecham a janela.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), janela);
+    gtk_window_set_title(GTK_WINDOW(janela), j.titulo.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(janela), j.largura, j.altura);
+    GdkGeometry geometria{};
+    geometria.min_width = j.largura_minima;
+    geometria.min_height = j.altura_minima;
+    gtk_window_set_geometry_hints(GTK_WINDOW(janela), nullptr, &geometria, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(GTK_WINDOW(janela), GTK_WIN_POS_CENTER);
+    gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(view));
+    g_signal_connect(janela, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                       static_cast<Visao*>(d)->viva = false;
+                       gtk_main_quit();
+                     }),
+                     visao.get());
+    view_principal_ = view;
+
+    std::string inicio = std::string(esquema_app) + "://" + std::string(host_app) + "/" + j.conteudo;
+    webkit_web_view_load_uri(view, inicio.c_str());
+    gtk_widget_show_all(janela);
+    gtk_window_present(GTK_WINDOW(janela));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    return {};
+  }
+
+ private:
+  struct Ligacao {
+    ShellGtk* shell;
+    std::shared_ptr<Visao> visao;
+  };
+
+  static void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
+    auto* self = static_cast<ShellGtk*>(dados);
+    std::string caminho = webkit_uri_scheme_request_get_path(pedido) ? webkit_uri_scheme_request_get_path(pedido) : "/";
+    if (caminho == "/") caminho = "/index.html";
+    auto conteudo = embutidos::abrir(caminho);
+    auto* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(cabecalhos, "Content-Security-Policy", self->config_.csp.c_str());
+    soup_message_headers_append(cabecalhos, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(cabecalhos, "Cache-Control", "no-cache");
+    int status = 200;
+    if (!conteudo) {
+      status = 404;
+      conteudo = embutidos::Conteudo{"Arquivo não encontrado: " + caminho, "text/plain; charset=utf-8"};
+    }
+    soup_message_headers_append(cabecalhos, "Content-Type", conteudo->tipo.c_str());
+    auto tamanho = static_cast<gint64>(conteudo->dados.size());
+    auto* bytes = g_bytes_new(conteudo->dados.data(), conteudo->dados.size());
+    auto* fluxo = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    auto* resposta = webkit_uri_scheme_response_new(fluxo, tamanho);
+    g_object_unref(fluxo);
+    webkit_uri_scheme_response_set_status(resposta, static_cast<guint>(status), nullptr);
+    auto tipo = conteudo->tipo.substr(0, conteudo->tipo.find(';'));
+    webkit_uri_scheme_response_set_content_type(resposta, tipo.c_str());
+    webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos);
+    webkit_uri_scheme_request_finish_with_response(pedido, resposta);
+    g_object_unref(resposta);
+  }
+
+  static gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo, gpointer) {
+    switch (tipo) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* acao = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
+        if (uri && na_origem_do_app(uri))
+          webkit_policy_decision_use(decisao);
+        else
+          webkit_policy_decision_ignore(decisao);
+        return TRUE;
+      }
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decisao);
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* resposta = WEBKIT_RESPONSE_POLICY_DECISION(decisao);
+        // Nada que a visão não saiba mostrar vira download.
+        if (!webkit_response_policy_decision_is_mime_type_supported(resposta)) {
+          webkit_policy_decision_ignore(decisao);
+          return TRUE;
+        }
+        return FALSE;
+      }
+    }
+    return FALSE;
+  }
+
+  static gboolean mensagem(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resposta,
+                           gpointer dados) {
+    auto* ligacao = static_cast<Ligacao*>(dados);
+    JSCContext* js = jsc_value_get_context(valor);
+    g_object_ref(js);
+    webkit_script_message_reply_ref(resposta);
+
+    auto visao = ligacao->visao;
+    Chamador chamador{visao->rotulo, [visao] { return ler_endereco(visao); }};
+    Responder responder = [resposta, js](Resposta r) {
+      auto texto = envelope(r);
+      auto devolver = [resposta, js, texto = std::move(texto)] {
+        JSCValue* v = jsc_value_new_string(js, texto.c_str());
+        webkit_script_message_reply_return_value(resposta, v);
+        g_object_unref(v);
+        webkit_script_message_reply_unref(resposta);
+        g_object_unref(js);
+      };
+      if (na_thread_principal())
+        devolver();
+      else
+        na_principal(std::move(devolver));
+    };
+
+    if (!jsc_value_is_string(valor)) {
+      responder(Resposta::recusa("Mensagem inválida para o aplicativo"));
+      return TRUE;
+    }
+    char* bruto = jsc_value_to_string(valor);
+    auto msg = nlohmann::json::parse(bruto, nullptr, false);
+    g_free(bruto);
+    if (!msg.is_object() || !msg.contains("comando") || !msg["comando"].is_string()) {
+      responder(Resposta::recusa("Mensagem inválida para o aplicativo"));
+      return TRUE;
+    }
+    auto args = msg.value("args", nlohmann::json::object());
+    ligacao->shell->despachante_.despachar(msg["comando"].get_ref<const std::string&>(), args.dump(),
+                                           std::move(chamador), std::move(responder));
+    return TRUE;
+  }
+
+  static void automacao_iniciada(WebKitWebContext*, WebKitAutomationSession* sessao, gpointer dados) {
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(config::produto).c_str());
+    webkit_application_info_set_version(info, 0, 2, 1);
+    webkit_automation_session_set_application_info(sessao, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(sessao, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
+                       auto* self = static_cast<ShellGtk*>(d);
+                       if (!self->view_principal_) {
+                         if (const auto* j = self->config_.janela(janela_principal)) (void)self->criar_janela(*j);
+                       }
+                       return self->view_principal_;
+                     }),
+                     dados);
+  }
+
+  const ShellConfig& config_;
+  Despachante& despachante_;
+  WebKitWebContext* contexto_ = nullptr;
+  std::function<Resultado<void>(Shell&)> preparar_;
+  std::optional<Erro> falha_;
+  std::vector<std::shared_ptr<Visao>> visoes_;
+  WebKitWebView* view_principal_ = nullptr;
+};
+
+}  // namespace
+
+Resultado<std::unique_ptr<Shell>> criar_shell(const ShellConfig& config, Despachante& despachante) {
+  auto shell = std::make_unique<ShellGtk>(config, despachante);
+  if (auto r = shell->iniciar(); !r) return falha(r.error());
+  return std::unique_ptr<Shell>(std::move(shell));
+}
+
+}  // namespace marlune

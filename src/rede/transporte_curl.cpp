@@ -1,0 +1,247 @@
+#include "rede/transporte_curl.hpp"
+
+#include "rede/api_regras.hpp"
+
+#include <marlune/config.hpp>
+
+#include <cerrno>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace marlune::rede {
+
+namespace {
+
+const std::string agente = "MarluneDesktop/" + std::string(config::versao);
+
+struct Troca {
+  Pedido pedido;
+  Transporte::Retorno retorno;
+  std::string corpo;
+  bool grande = false;
+  curl_slist* cabecalhos = nullptr;
+  CURL* handle = nullptr;
+
+  ~Troca() {
+    if (handle) curl_easy_cleanup(handle);
+    curl_slist_free_all(cabecalhos);
+  }
+};
+
+// No fim dos cabeçalhos o tamanho anunciado já é conhecido: acima do limite,
+// para antes de ler o corpo.
+size_t ao_cabecalho(char* dados, size_t, size_t n, void* p) {
+  auto* t = static_cast<Troca*>(p);
+  const bool fim = (n == 2 && dados[0] == '\r' && dados[1] == '\n') || (n == 1 && dados[0] == '\n');
+  if (!fim) return n;
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 100 && status < 200) return n;  // resposta intermediária
+  curl_off_t anunciado = -1;
+  curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado);
+  if (anunciado > static_cast<curl_off_t>(api::corpo_maximo)) {
+    t->grande = true;
+    return 0;
+  }
+  return n;
+}
+
+size_t ao_corpo(char* dados, size_t, size_t n, void* p) {
+  auto* t = static_cast<Troca*>(p);
+  if (t->corpo.size() + n > api::corpo_maximo) {
+    t->grande = true;
+    return 0;
+  }
+  t->corpo.append(dados, n);
+  return n;
+}
+
+bool configurar(Troca& t, const Opcoes& o) {
+  CURL* h = t.handle;
+  auto ok = [](CURLcode c) { return c == CURLE_OK; };
+  const Pedido& p = t.pedido;
+  t.cabecalhos = curl_slist_append(t.cabecalhos, "Accept: application/json");
+  t.cabecalhos = curl_slist_append(t.cabecalhos, "Expect:");
+  // O libcurl não tem marca de cabeçalho sensível: o verbose nunca é ligado e nada aqui vai para o log.
+  // No HTTP/2 o nghttp2 já manda authorization sem indexar.
+  if (p.token) t.cabecalhos = curl_slist_append(t.cabecalhos, ("Authorization: Bearer " + *p.token).c_str());
+  if (p.chave) t.cabecalhos = curl_slist_append(t.cabecalhos, ("Idempotency-Key: " + *p.chave).c_str());
+  t.cabecalhos = curl_slist_append(t.cabecalhos, p.corpo ? "Content-Type: application/json" : "Content-Type:");
+  if (!t.cabecalhos) return false;
+
+  bool tudo = ok(curl_easy_setopt(h, CURLOPT_URL, p.url.c_str())) &&
+              ok(curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(&t))) &&
+              ok(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https")) &&
+              ok(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_USERAGENT, agente.c_str())) &&
+              ok(curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.cabecalhos)) &&
+              ok(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS))) &&
+              ok(curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, br")) &&
+              ok(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.tempo_conexao.count()))) &&
+              ok(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(o.tempo_pedido.count()))) &&
+              // Conexões ociosas ficam vivas pelo keep-alive do TCP (30 s). Este libcurl só manda
+              // PING de HTTP/2 junto com o próximo pedido, então não há ping com a conexão parada;
+              // a janela de fluxo do HTTP/2 é a fixa do libcurl, não adaptativa.
+              ok(curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 30L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 30L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 600L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ao_cabecalho)) &&
+              ok(curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(&t))) &&
+              ok(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ao_corpo)) &&
+              ok(curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&t))) &&
+              ok(tls::instalar(h, *o.raizes));
+  if (!tudo) return false;
+
+  if (p.metodo == "GET") return ok(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+  // Toda escrita vai com corpo explícito (vazio quando não há), e portanto com Content-Length.
+  const std::string& corpo = p.corpo ? *p.corpo : std::string();
+  return ok(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()))) &&
+         ok(curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, corpo.c_str())) &&
+         (p.metodo == "POST" || ok(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.metodo.c_str())));
+}
+
+Resultado<Resposta> concluir(Troca& t, CURLcode codigo) {
+  long status = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+  const auto status16 = static_cast<std::uint16_t>(status);
+  if (t.grande) return api::resposta_grande(status16);
+  if (codigo == CURLE_OK) {
+    long versao = 0;
+    curl_easy_getinfo(t.handle, CURLINFO_HTTP_VERSION, &versao);
+    return Resposta{status16, std::move(t.corpo), versao};
+  }
+  long erro_so = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_OS_ERRNO, &erro_so);
+  if (codigo == CURLE_OPERATION_TIMEDOUT || erro_so == ETIMEDOUT) return api::tempo_esgotado();
+  return api::sem_conexao();
+}
+
+}  // namespace
+
+struct Transporte::Estado {
+  Opcoes opcoes;
+  CURLM* multi = nullptr;
+  std::mutex mutex;  // guarda fila e parar
+  std::deque<std::unique_ptr<Troca>> fila;
+  bool parar = false;
+  std::atomic<std::uint64_t> conexoes{0};
+  std::jthread laco;
+
+  ~Estado() {
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  void rodar() {
+    std::unordered_map<CURL*, std::unique_ptr<Troca>> ativas;
+    for (;;) {
+      std::deque<std::unique_ptr<Troca>> novas;
+      bool fim;
+      {
+        std::lock_guard t(mutex);
+        novas.swap(fila);
+        fim = parar;
+      }
+      if (fim) {
+        for (auto& n : novas) n->retorno(api::sem_conexao());
+        for (auto& [h, troca] : ativas) {
+          curl_multi_remove_handle(multi, h);
+          troca->retorno(api::sem_conexao());
+        }
+        return;
+      }
+      for (auto& n : novas) {
+        n->handle = curl_easy_init();
+        if (!n->handle || !configurar(*n, opcoes) || curl_multi_add_handle(multi, n->handle) != CURLM_OK) {
+          n->retorno(api::sem_conexao());
+          continue;
+        }
+        CURL* h = n->handle;
+        ativas.emplace(h, std::move(n));
+      }
+      int correndo = 0;
+      curl_multi_perform(multi, &correndo);
+      int restantes = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &restantes)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        auto it = ativas.find(msg->easy_handle);
+        if (it == ativas.end()) continue;
+        auto troca = std::move(it->second);
+        ativas.erase(it);
+        long novas_conexoes = 0;
+        curl_easy_getinfo(troca->handle, CURLINFO_NUM_CONNECTS, &novas_conexoes);
+        conexoes += static_cast<std::uint64_t>(novas_conexoes);
+        auto resultado = concluir(*troca, msg->data.result);
+        curl_multi_remove_handle(multi, troca->handle);
+        troca->retorno(std::move(resultado));
+      }
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+  }
+};
+
+Resultado<std::unique_ptr<Transporte>> Transporte::criar(Opcoes opcoes) {
+  static std::once_flag global;
+  static CURLcode inicio = CURLE_OK;
+  std::call_once(global, [] { inicio = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  auto falhou = [] { return falha("HTTP", "cliente HTTP da Marlune"); };
+  if (inicio != CURLE_OK) return falhou();
+  if (!opcoes.raizes) {
+    auto r = tls::embutidas();
+    if (!r) return falha(r.error());
+    opcoes.raizes = *r;
+  }
+  auto estado = std::make_unique<Estado>();
+  estado->opcoes = std::move(opcoes);
+  estado->multi = curl_multi_init();
+  if (!estado->multi) return falhou();
+  // Um só servidor: o cache de conexões do multi é o limite de ociosas por host.
+  if (curl_multi_setopt(estado->multi, CURLMOPT_MAXCONNECTS, 8L) != CURLM_OK ||
+      curl_multi_setopt(estado->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX) != CURLM_OK)
+    return falhou();
+  Estado* e = estado.get();
+  estado->laco = std::jthread([e] { e->rodar(); });
+  return std::unique_ptr<Transporte>(new Transporte(std::move(estado)));
+}
+
+Transporte::Transporte(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
+
+Transporte::~Transporte() {
+  {
+    std::lock_guard t(estado_->mutex);
+    estado_->parar = true;
+  }
+  curl_multi_wakeup(estado_->multi);
+  estado_->laco.join();
+}
+
+std::uint64_t Transporte::conexoes_abertas() const { return estado_->conexoes.load(); }
+
+void Transporte::enviar(Pedido pedido, Retorno retorno) {
+  auto troca = std::make_unique<Troca>();
+  troca->pedido = std::move(pedido);
+  troca->retorno = std::move(retorno);
+  {
+    std::lock_guard t(estado_->mutex);
+    if (estado_->parar) {
+      troca->retorno(api::sem_conexao());
+      return;
+    }
+    estado_->fila.push_back(std::move(troca));
+  }
+  curl_multi_wakeup(estado_->multi);
+}
+
+Resultado<Resposta> Transporte::enviar(Pedido pedido) {
+  auto promessa = std::make_shared<std::promise<Resultado<Resposta>>>();
+  auto futuro = promessa->get_future();
+  enviar(std::move(pedido), [promessa](Resultado<Resposta> r) { promessa->set_value(std::move(r)); });
+  return futuro.get();
+}
+
+}  // namespace marlune::rede

@@ -1,0 +1,77 @@
+#include "shell/inicio.hpp"
+
+#include "shell/app_info.hpp"
+#include "atualizacao/atualizacao.hpp"
+#include "shell/comandos.hpp"
+#include "sessao/comandos_sessao.hpp"
+#include "rede/enderecos.hpp"
+#include "shell/executor.hpp"
+#include "plataforma/abridores.hpp"
+#include "plataforma/cofre.hpp"
+#include "plataforma/janela.hpp"
+#include "shell/shell_config.hpp"
+
+#include <marlune/config.hpp>
+
+#include <iostream>
+#include <memory>
+
+namespace marlune {
+namespace {
+
+void registrar_linha(const std::string& texto) { std::cerr << "[marlune] " << texto << std::endl; }
+
+std::optional<url::Url> conferir_ou_avisar(std::string_view endereco) {
+  auto u = conferir_endereco_base(endereco);
+  if (!u) registrar_linha("Endereço inválido para a Marlune: " + std::string(endereco));
+  return u;
+}
+
+int erro_ao_iniciar(const Erro& erro) {
+  std::cerr << "[marlune] erro ao iniciar a Marlune: " << erro.message << std::endl;
+  return 1;
+}
+
+}  // namespace
+
+int iniciar() {
+  auto api = conferir_ou_avisar(config::url_api);
+  if (!api) return 2;
+  auto vandro = conferir_ou_avisar(config::url_vandro);
+  if (!vandro) return 2;
+  auto enderecos = std::make_shared<Enderecos>(Enderecos{*api, *vandro, api->origem()});
+
+  auto abridor = criar_abridor_do_sistema();
+  auto cliente = Cliente::criar(*enderecos, cofre_do_sistema(std::string(config::app_id)));
+  if (!cliente) return erro_ao_iniciar(cliente.error());
+  auto atualizacao = std::make_shared<Atualizacao>();
+  auto instalador = instalador_do_build();
+
+  auto config = ler_shell_config(shell_json());
+  if (!config) return erro_ao_iniciar(config.error());
+
+  // Os comandos de serviço rodam aqui; a thread principal só posta.
+  Executor executor(8);
+  Despachante despachante(config->comandos, executor);
+  registrar_comandos_shell(despachante, enderecos, abridor);
+  registrar_comandos_servico(despachante, *cliente);
+  registrar_comandos_atualizacao(despachante, atualizacao, instalador);
+
+  auto shell = criar_shell(*config, despachante);
+  if (!shell) return erro_ao_iniciar(shell.error());
+
+  std::unique_ptr<TarefaAtualizacao> tarefa_atualizacao;
+  auto rodou = (*shell)->rodar([&](Shell& s) -> Resultado<void> {
+    iniciar_aquecimento(*cliente, executor);
+    const JanelaConfig* principal = config->janela(janela_principal);
+    if (!principal)
+      return falha("CONFIGURACAO", "a janela \"main\" não está no arquivo de configuração do shell");
+    if (auto r = s.criar_janela(*principal); !r) return r;
+    tarefa_atualizacao = iniciar_tarefa_atualizacao(atualizacao, instalador);
+    return {};
+  });
+  if (!rodou) return erro_ao_iniciar(rodou.error());
+  return 0;
+}
+
+}  // namespace marlune
