@@ -146,13 +146,13 @@ namespace {
 
 Comando comando_atualizacao_status(std::shared_ptr<Atualizacao> atualizacao) {
   return Comando{Execucao::imediata, sem_argumentos,
-                 [atualizacao](const nlohmann::json&, Concluir concluir) { concluir(atualizacao->estado().json()); }};
+                 [atualizacao](const Args&, Concluir concluir) { concluir(atualizacao->estado().json()); }};
 }
 
 Comando comando_atualizacao_reiniciar(std::shared_ptr<Atualizacao> atualizacao, std::shared_ptr<Instalador> instalador,
                                       Registrar registrar) {
   return Comando{Execucao::imediata, sem_argumentos,
-                 [atualizacao, instalador, registrar](const nlohmann::json&, Concluir concluir) {
+                 [atualizacao, instalador, registrar](const Args&, Concluir concluir) {
                    if (!instalador || atualizacao->estado().fase != EstadoAtualizacao::Fase::pronta) {
                      concluir(nlohmann::ordered_json(nullptr));
                      return;

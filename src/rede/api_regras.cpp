@@ -1,5 +1,7 @@
 #include "rede/api_regras.hpp"
 
+#include "comum/json_limite.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -134,6 +136,7 @@ Json corpo_resposta_invalida() {
 
 Json ler_corpo(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
+  if (fundo_demais(bytes)) return corpo_resposta_invalida();
   Json j = Json::parse(bytes, nullptr, false);
   if (j.is_discarded()) return corpo_resposta_invalida();
   return j;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -211,13 +210,15 @@ Resultado<std::unique_ptr<Transporte>> Transporte::criar(Opcoes opcoes) {
 
 Transporte::Transporte(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
 
-Transporte::~Transporte() {
+Transporte::~Transporte() { encerrar(); }
+
+void Transporte::encerrar() {
   {
     std::lock_guard t(estado_->mutex);
     estado_->parar = true;
   }
   curl_multi_wakeup(estado_->multi);
-  estado_->laco.join();
+  if (estado_->laco.joinable()) estado_->laco.join();
 }
 
 std::uint64_t Transporte::conexoes_abertas() const { return estado_->conexoes.load(); }
@@ -228,20 +229,16 @@ void Transporte::enviar(Pedido pedido, Retorno retorno) {
   troca->retorno = std::move(retorno);
   {
     std::lock_guard t(estado_->mutex);
-    if (estado_->parar) {
-      troca->retorno(api::sem_conexao());
-      return;
+    if (!estado_->parar) {
+      estado_->fila.push_back(std::move(troca));
+      troca = nullptr;
     }
-    estado_->fila.push_back(std::move(troca));
+  }
+  if (troca) {
+    troca->retorno(api::sem_conexao());
+    return;
   }
   curl_multi_wakeup(estado_->multi);
-}
-
-Resultado<Resposta> Transporte::enviar(Pedido pedido) {
-  auto promessa = std::make_shared<std::promise<Resultado<Resposta>>>();
-  auto futuro = promessa->get_future();
-  enviar(std::move(pedido), [promessa](Resultado<Resposta> r) { promessa->set_value(std::move(r)); });
-  return futuro.get();
 }
 
 }  // namespace marlune::rede

@@ -40,14 +40,17 @@ class Transporte {
   using Retorno = std::function<void(Resultado<Resposta>)>;
 
   static Resultado<std::unique_ptr<Transporte>> criar(Opcoes opcoes);
-  ~Transporte();  // as trocas ainda abertas terminam com SEM_CONEXAO
+  ~Transporte();  // encerra, se ninguém encerrou antes
   Transporte(const Transporte&) = delete;
   Transporte& operator=(const Transporte&) = delete;
 
-  // O retorno roda na thread do laço: deve ser curto.
+  // O retorno roda na thread do laço (deve ser curto), ou já nesta thread
+  // quando o transporte está encerrado. Nenhuma thread espera a troca.
   void enviar(Pedido pedido, Retorno retorno);
-  // Espera a resposta (para as threads de trabalho, nunca a principal).
-  Resultado<Resposta> enviar(Pedido pedido);
+
+  // Para o laço: as trocas abertas terminam com SEM_CONEXAO e as próximas
+  // falham na hora. Volta depois que o último retorno rodou.
+  void encerrar();
 
   // Conexões novas abertas até agora (as reaproveitadas não contam).
   std::uint64_t conexoes_abertas() const;

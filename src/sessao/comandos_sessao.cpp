@@ -8,19 +8,18 @@ namespace marlune {
 
 namespace {
 
-// Exceções de biblioteca param aqui: o comando sempre responde.
+// Exceções de biblioteca param aqui: o comando sempre responde. O trabalho só
+// começa a troca; a resposta vem depois, pelo retorno, sem thread esperando.
 template <class F>
 void responder(const Concluir& concluir, F&& trabalho) {
-  std::optional<Resultado<api::Json>> r;
   try {
-    r.emplace(trabalho());
+    trabalho([concluir](Resultado<api::Json> r) { concluir(std::move(r)); });
   } catch (const std::exception&) {
-    r.emplace(falha("INTERNO", "Algo deu errado no aplicativo. Tente de novo."));
+    concluir(falha("INTERNO", "Algo deu errado no aplicativo. Tente de novo."));
   }
-  concluir(std::move(*r));
 }
 
-std::optional<std::string> texto_opcional(const nlohmann::json& args, const char* nome, const char* comando) {
+std::optional<std::string> texto_opcional(const Args& args, const char* nome, const char* comando) {
   auto it = args.find(nome);
   if (it == args.end() || it->is_null() || it->is_string()) return std::nullopt;
   return std::string("O comando ") + comando + " aceita em '" + nome + "' só texto ou null";
@@ -32,62 +31,64 @@ Comando comando_api_request(std::shared_ptr<Cliente> cliente) {
   auto obrigatorios = textos_obrigatorios("api_request", {"method", "path"});
   return Comando{
       Execucao::tarefa,
-      [obrigatorios](const nlohmann::json& args) -> std::optional<std::string> {
+      [obrigatorios](const Args& args) -> std::optional<std::string> {
         if (auto recusa = obrigatorios(args)) return recusa;
         return texto_opcional(args, "idempotencyKey", "api_request");
       },
-      [cliente](const nlohmann::json& args, Concluir concluir) {
-        responder(concluir, [&]() -> Resultado<api::Json> {
+      [cliente](const Args& args, Concluir concluir) {
+        responder(concluir, [&](RetornoJson retorno) {
           auto metodo = api::normalizar_metodo(args.at("method").get<std::string>());
-          if (!metodo) return falha(metodo.error());
-          api::Json corpo = args.contains("body") ? api::Json(args.at("body")) : api::Json(nullptr);
+          if (!metodo) return retorno(falha(metodo.error()));
+          const api::Json corpo = args.contains("body") ? args.at("body") : api::Json(nullptr);
           std::optional<std::string> chave;
           if (auto k = args.find("idempotencyKey"); k != args.end() && k->is_string()) chave = k->get<std::string>();
-          auto r = cliente->chamada(*metodo, args.at("path").get<std::string>(), corpo, chave);
-          if (!r) return falha(r.error());
-          return r->json();
+          cliente->chamada(*metodo, args.at("path").get<std::string>(), corpo, chave,
+                           [retorno](Resultado<RespostaApi> r) {
+                             if (!r) return retorno(falha(r.error()));
+                             retorno(r->json());
+                           });
         });
       }};
 }
 
 Comando comando_auth_solicitar_codigo(std::shared_ptr<Cliente> cliente) {
   return Comando{Execucao::tarefa, textos_obrigatorios("auth_solicitar_codigo", {"email"}),
-                 [cliente](const nlohmann::json& args, Concluir concluir) {
-                   responder(concluir, [&] {
-                     return login::solicitar_codigo(*cliente, args.at("email").get<std::string>());
+                 [cliente](const Args& args, Concluir concluir) {
+                   responder(concluir, [&](RetornoJson retorno) {
+                     login::solicitar_codigo(*cliente, args.at("email").get<std::string>(), std::move(retorno));
                    });
                  }};
 }
 
 Comando comando_auth_verificar(std::shared_ptr<Cliente> cliente) {
   return Comando{Execucao::tarefa, textos_obrigatorios("auth_verificar", {"email", "codigo"}),
-                 [cliente](const nlohmann::json& args, Concluir concluir) {
-                   responder(concluir, [&] {
-                     return login::verificar(*cliente, args.at("email").get<std::string>(),
-                                             args.at("codigo").get<std::string>());
+                 [cliente](const Args& args, Concluir concluir) {
+                   responder(concluir, [&](RetornoJson retorno) {
+                     login::verificar(*cliente, args.at("email").get<std::string>(),
+                                      args.at("codigo").get<std::string>(), std::move(retorno));
                    });
                  }};
 }
 
 Comando comando_auth_dev_entrar(std::shared_ptr<Cliente> cliente, bool build_de_desenvolvimento) {
   return Comando{Execucao::tarefa, textos_obrigatorios("auth_dev_entrar", {"email"}),
-                 [cliente, build_de_desenvolvimento](const nlohmann::json& args, Concluir concluir) {
-                   responder(concluir, [&] {
-                     return login::entrar_como(*cliente, args.at("email").get<std::string>(),
-                                               build_de_desenvolvimento);
+                 [cliente, build_de_desenvolvimento](const Args& args, Concluir concluir) {
+                   responder(concluir, [&](RetornoJson retorno) {
+                     login::entrar_como(*cliente, args.at("email").get<std::string>(), build_de_desenvolvimento,
+                                        std::move(retorno));
                    });
                  }};
 }
 
 Comando comando_auth_sair(std::shared_ptr<Cliente> cliente) {
-  return Comando{Execucao::tarefa, sem_argumentos, [cliente](const nlohmann::json&, Concluir concluir) {
-                   responder(concluir, [&] { return login::sair(*cliente); });
+  return Comando{Execucao::tarefa, sem_argumentos, [cliente](const Args&, Concluir concluir) {
+                   responder(concluir, [&](RetornoJson retorno) { login::sair(*cliente, std::move(retorno)); });
                  }};
 }
 
 Comando comando_auth_status(std::shared_ptr<Cliente> cliente) {
-  return Comando{Execucao::tarefa, sem_argumentos, [cliente](const nlohmann::json&, Concluir concluir) {
-                   responder(concluir, [&] { return login::status(*cliente); });
+  return Comando{Execucao::tarefa, sem_argumentos, [cliente](const Args&, Concluir concluir) {
+                   responder(concluir, [&](RetornoJson retorno) { login::status(*cliente, std::move(retorno)); });
                  }};
 }
 

@@ -3,7 +3,7 @@
 
 #include "rede/api.hpp"
 #include "shell/comandos.hpp"
-#include "shell/executor.hpp"
+#include "comum/executor.hpp"
 
 #include <memory>
 

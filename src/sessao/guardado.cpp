@@ -51,6 +51,15 @@ std::optional<GuardadoLido> ler_guardado(std::string_view bruto) {
   return lido;
 }
 
+namespace {
+// Um token vai num cabeçalho: CR, LF ou NUL ali abririam outro cabeçalho.
+bool tem_controle(std::string_view t) {
+  for (unsigned char c : t)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+}  // namespace
+
 std::optional<Sessao> ler_tokens(const Json& corpo) {
   if (!corpo.is_object()) return std::nullopt;
   auto dados = corpo.find("data");
@@ -64,7 +73,7 @@ std::optional<Sessao> ler_tokens(const Json& corpo) {
                                                          {"refreshExpiraEm", &s.refresh_expira}};
   for (auto [nome, destino] : campos) {
     auto v = texto(*tokens, nome);
-    if (!v || v->empty() || v->size() > 4096) return std::nullopt;
+    if (!v || v->empty() || v->size() > 4096 || tem_controle(*v)) return std::nullopt;
     *destino = std::move(*v);
   }
   return s;

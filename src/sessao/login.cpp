@@ -7,6 +7,7 @@ namespace marlune::login {
 namespace {
 
 using api::Json;
+using Posse = TravaAssincrona::PosseCompartilhada;
 
 Json membro(const Json& j, const char* nome) {
   if (!j.is_object()) return nullptr;
@@ -15,77 +16,113 @@ Json membro(const Json& j, const char* nome) {
 }
 
 // POST sem portador e sem chave a um dos caminhos de autenticação.
-Resultado<RespostaApi> postar_auth(Cliente& c, std::string_view caminho, const std::optional<Json>& corpo,
-                                   const std::optional<std::string>& token) {
+void postar_auth(Cliente& c, std::string_view caminho, const std::optional<Json>& corpo,
+                 const std::optional<std::string>& token, RetornoResposta retorno) {
   auto url = api::endereco_auth(caminho, c.base());
-  if (!url) return falha(url.error());
-  return c.enviar(*url, "POST", corpo, std::nullopt, token);
+  if (!url) return retorno(falha(url.error()));
+  std::optional<std::string> texto;
+  if (corpo) texto = corpo->dump();
+  c.enviar(std::move(*url), "POST", std::move(texto), std::nullopt, token, std::move(retorno));
 }
 
-Resultado<Json> trocar_por_sessao(Cliente& c, std::string_view caminho, const Json& corpo) {
-  auto r = postar_auth(c, caminho, corpo, std::nullopt);
-  if (!r) return falha(r.error());
-  auto dados = api::desembrulhar(r->status, r->corpo);
-  if (!dados) return falha(dados.error());
-  auto tokens = ler_tokens(r->corpo);
-  if (!tokens) return api::resposta_invalida(r->status);
+// A sessão antiga é encerrada no serviço antes de a nova tomar o lugar, tudo
+// com a trava de renovação, para nenhuma renovação cruzar a troca.
+void trocar_por_sessao(Cliente& c, std::string_view caminho, const Json& corpo, RetornoJson retorno) {
+  postar_auth(c, caminho, corpo, std::nullopt, [&c, retorno = std::move(retorno)](Resultado<RespostaApi> r) {
+    if (!r) return retorno(falha(r.error()));
+    auto dados = api::desembrulhar(r->status, r->corpo);
+    if (!dados) return retorno(falha(dados.error()));
+    auto tokens = ler_tokens(r->corpo);
+    if (!tokens) return retorno(api::resposta_invalida(r->status));
+    c.postar([&c, retorno, novos = *tokens, pessoa = membro(*dados, "pessoa")] {
+      c.trava_renovacao().adquirir([&c, retorno, novos, pessoa](Posse posse) {
+        auto guardar = [&c, retorno, novos, pessoa](Posse p) {
+          c.sessao().substituir(novos);
+          p.reset();
+          retorno(pessoa);
+        };
+        auto antiga = c.sessao().ler();
+        if (!antiga || !antiga->sessao) return guardar(std::move(posse));
+        postar_auth(c, "/api/auth/sair", std::nullopt, antiga->sessao->access,
+                    c.na_continuacao<Resultado<RespostaApi>>(
+                        [guardar, posse = std::move(posse)](Resultado<RespostaApi>) mutable { guardar(std::move(posse)); }));
+      });
+    });
+  });
+}
 
-  std::lock_guard trava(c.trava_renovacao());
-  if (auto antiga = c.sessao().ler(); antiga && antiga->sessao)
-    (void)postar_auth(c, "/api/auth/sair", std::nullopt, antiga->sessao->access);
-  c.sessao().substituir(*tokens);
-  return membro(*dados, "pessoa");
+void perguntar_me(Cliente& c, RetornoJson retorno) {
+  c.chamada("GET", caminho_me, nullptr, std::nullopt,
+            [retorno = std::move(retorno)](Resultado<RespostaApi> r) { retorno(estado_de_me(r)); });
 }
 
 }  // namespace
 
-Resultado<Json> solicitar_codigo(Cliente& c, std::string_view email) {
+void solicitar_codigo(Cliente& c, std::string_view email, RetornoJson retorno) {
   auto e = normalizar_email(email);
-  if (!e) return falha(e.error());
+  if (!e) return retorno(falha(e.error()));
   Json corpo;
   corpo["email"] = *e;
-  auto r = postar_auth(c, "/api/auth/codigo", corpo, std::nullopt);
-  if (!r) return falha(r.error());
-  return api::desembrulhar(r->status, r->corpo);
+  postar_auth(c, "/api/auth/codigo", corpo, std::nullopt, [retorno = std::move(retorno)](Resultado<RespostaApi> r) {
+    if (!r) return retorno(falha(r.error()));
+    retorno(api::desembrulhar(r->status, r->corpo));
+  });
 }
 
-Resultado<Json> verificar(Cliente& c, std::string_view email, std::string_view codigo) {
+void verificar(Cliente& c, std::string_view email, std::string_view codigo, RetornoJson retorno) {
   auto e = normalizar_email(email);
-  if (!e) return falha(e.error());
+  if (!e) return retorno(falha(e.error()));
   auto k = conferir_codigo(codigo);
-  if (!k) return falha(k.error());
+  if (!k) return retorno(falha(k.error()));
   Json corpo;
   corpo["email"] = *e;
   corpo["codigo"] = *k;
   corpo["cliente"] = "desktop";
-  return trocar_por_sessao(c, "/api/auth/verificar", corpo);
+  trocar_por_sessao(c, "/api/auth/verificar", corpo, std::move(retorno));
 }
 
-Resultado<Json> entrar_como(Cliente& c, std::string_view email, bool build_de_desenvolvimento) {
-  if (!build_de_desenvolvimento) return falha("NOT_FOUND", "Indisponível", 404);
+void entrar_como(Cliente& c, std::string_view email, bool build_de_desenvolvimento, RetornoJson retorno) {
+  if (!build_de_desenvolvimento) return retorno(falha("NOT_FOUND", "Indisponível", 404));
   auto e = normalizar_email(email);
-  if (!e) return falha(e.error());
+  if (!e) return retorno(falha(e.error()));
   Json corpo;
   corpo["email"] = *e;
   corpo["cliente"] = "desktop";
-  return trocar_por_sessao(c, "/api/dev/entrar", corpo);
+  trocar_por_sessao(c, "/api/dev/entrar", corpo, std::move(retorno));
 }
 
-Resultado<Json> sair(Cliente& c) {
-  std::lock_guard trava(c.trava_renovacao());
-  if (auto lida = c.sessao().ler(); lida && lida->sessao) {
-    auto r = postar_auth(c, "/api/auth/sair", std::nullopt, lida->sessao->access);
-    if (r && r->status == 401) {
-      Json corpo;
-      corpo["refreshToken"] = lida->sessao->refresh;
-      // Só para encerrar no serviço: os tokens novos não são guardados.
-      if (auto rr = postar_auth(c, "/api/auth/refresh", corpo, std::nullopt); rr)
-        if (auto novos = ler_tokens(rr->corpo))
-          (void)postar_auth(c, "/api/auth/sair", std::nullopt, novos->access);
-    }
-  }
-  if (!c.sessao().limpar()) return api::cofre(std::string(msg_cofre_apagar));
-  return Json(nullptr);
+void sair(Cliente& c, RetornoJson retorno) {
+  c.trava_renovacao().adquirir([&c, retorno = std::move(retorno)](Posse posse) {
+    auto limpar_aqui = [&c, retorno](Posse p) {
+      const bool limpo = static_cast<bool>(c.sessao().limpar());
+      p.reset();
+      if (!limpo) return retorno(api::cofre(std::string(msg_cofre_apagar)));
+      retorno(Json(nullptr));
+    };
+    // O chaveiro não é tocado na thread do laço da rede.
+    auto limpar = [&c, limpar_aqui](Posse p) {
+      c.postar([limpar_aqui, p = std::move(p)]() mutable { limpar_aqui(std::move(p)); });
+    };
+    auto lida = c.sessao().ler();
+    if (!lida || !lida->sessao) return limpar_aqui(std::move(posse));
+    const Sessao sessao = *lida->sessao;
+    postar_auth(c, "/api/auth/sair", std::nullopt, sessao.access,
+                [&c, limpar, sessao, posse = std::move(posse)](Resultado<RespostaApi> r) mutable {
+                  if (!r || r->status != 401) return limpar(std::move(posse));
+                  // Token vencido: renova só para encerrar no serviço; os tokens novos não são guardados.
+                  Json corpo;
+                  corpo["refreshToken"] = sessao.refresh;
+                  postar_auth(c, "/api/auth/refresh", corpo, std::nullopt,
+                              [&c, limpar, posse = std::move(posse)](Resultado<RespostaApi> rr) mutable {
+                                auto novos = rr ? ler_tokens(rr->corpo) : std::nullopt;
+                                if (!novos) return limpar(std::move(posse));
+                                postar_auth(c, "/api/auth/sair", std::nullopt, novos->access,
+                                            [limpar, posse = std::move(posse)](Resultado<RespostaApi>) mutable {
+                                              limpar(std::move(posse));
+                                            });
+                              });
+                });
+  });
 }
 
 Resultado<Json> estado_de_me(const Resultado<RespostaApi>& chamada) {
@@ -112,15 +149,14 @@ Resultado<Json> estado_de_me(const Resultado<RespostaApi>& chamada) {
   return falha(api::erro_do_servico(status, chamada->corpo));
 }
 
-namespace {
-Resultado<Json> perguntar_me(Cliente& c) { return estado_de_me(c.chamada("GET", caminho_me, nullptr, std::nullopt)); }
-}  // namespace
-
-Resultado<Json> status(Cliente& c) {
-  if (c.primeiro_status()) return c.resposta_inicial([&c] { return perguntar_me(c); });
-  return perguntar_me(c);
+void status(Cliente& c, RetornoJson retorno) {
+  if (c.primeiro_status())
+    return c.resposta_inicial([&c](RetornoJson pronto) { perguntar_me(c, std::move(pronto)); }, std::move(retorno));
+  perguntar_me(c, std::move(retorno));
 }
 
-void aquecer(Cliente& c) { (void)c.resposta_inicial([&c] { return perguntar_me(c); }); }
+void aquecer(Cliente& c) {
+  c.resposta_inicial([&c](RetornoJson pronto) { perguntar_me(c, std::move(pronto)); }, [](Resultado<Json>) {});
+}
 
 }  // namespace marlune::login

@@ -1,5 +1,6 @@
 // Entrar e sair sem que a página veja um token: pedir o código, trocar o
 // código (ou o e-mail de teste) por uma sessão, encerrar, e o estado da sessão.
+// Tudo termina por retorno (uma vez só); nenhuma thread espera a rede.
 #pragma once
 
 #include "rede/api.hpp"
@@ -8,14 +9,14 @@ namespace marlune::login {
 
 inline constexpr std::string_view caminho_me = "/api/me?incluir=contadores,inicio,painel";
 
-Resultado<api::Json> solicitar_codigo(Cliente& cliente, std::string_view email);
+void solicitar_codigo(Cliente& cliente, std::string_view email, RetornoJson retorno);
 // data.pessoa (ou null) depois de guardar a nova sessão.
-Resultado<api::Json> verificar(Cliente& cliente, std::string_view email, std::string_view codigo);
-Resultado<api::Json> entrar_como(Cliente& cliente, std::string_view email, bool build_de_desenvolvimento);
+void verificar(Cliente& cliente, std::string_view email, std::string_view codigo, RetornoJson retorno);
+void entrar_como(Cliente& cliente, std::string_view email, bool build_de_desenvolvimento, RetornoJson retorno);
 // null; COFRE quando o chaveiro não apagou (a memória fica limpa mesmo assim).
-Resultado<api::Json> sair(Cliente& cliente);
+void sair(Cliente& cliente, RetornoJson retorno);
 // {logado, pessoa, me, aviso}, membros ausentes quando não se aplicam.
-Resultado<api::Json> status(Cliente& cliente);
+void status(Cliente& cliente, RetornoJson retorno);
 // O aquecimento de partida: GET /api/me uma vez, guardado para o primeiro status.
 void aquecer(Cliente& cliente);
 

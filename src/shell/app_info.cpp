@@ -21,13 +21,13 @@ nlohmann::ordered_json app_info(const Enderecos& enderecos) {
 void registrar_comandos_shell(Despachante& despachante, std::shared_ptr<const Enderecos> enderecos,
                               std::shared_ptr<Abridor> abridor) {
   despachante.registrar("app_info", Comando{Execucao::imediata, sem_argumentos,
-                                            [enderecos](const nlohmann::json&, Concluir concluir) {
+                                            [enderecos](const Args&, Concluir concluir) {
                                               concluir(app_info(*enderecos));
                                             }});
   despachante.registrar(
       "abrir_link",
       Comando{Execucao::imediata, textos_obrigatorios("abrir_link", {"url"}),
-              [enderecos, abridor](const nlohmann::json& args, Concluir concluir) {
+              [enderecos, abridor](const Args& args, Concluir concluir) {
                 auto endereco = conferir_link(args.at("url").get_ref<const std::string&>(), *enderecos);
                 if (!endereco) return concluir(falha(endereco.error()));
                 if (!abridor->abrir(*endereco)) return concluir(falha(link_falhou()));

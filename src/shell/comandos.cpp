@@ -1,5 +1,6 @@
 #include "shell/comandos.hpp"
 
+#include "comum/json_limite.hpp"
 #include "url/url.hpp"
 
 namespace marlune {
@@ -49,8 +50,10 @@ void Despachante::despachar(std::string_view nome, std::string_view args_json, C
     responder(Resposta::recusa("Comando desconhecido ou não permitido: " + std::string(nome)));
     return;
   }
-  nlohmann::json args =
-      args_json.empty() ? nlohmann::json::object() : nlohmann::json::parse(args_json, nullptr, false);
+  // Aninhamento acima do limite nem é lido: nada depois (nem a escrita do corpo) é recursivo sem fim.
+  Args args = args_json.empty()           ? Args::object()
+              : fundo_demais(args_json) ? Args(nullptr)
+                                          : Args::parse(args_json, nullptr, false);
   if (!args.is_object()) {
     responder(Resposta::recusa("Argumentos inválidos para o comando " + std::string(nome)));
     return;
@@ -80,11 +83,11 @@ void Despachante::despachar(std::string_view nome, std::string_view args_json, C
     executor_.postar(std::move(rodar));
 }
 
-std::optional<std::string> sem_argumentos(const nlohmann::json&) { return std::nullopt; }
+std::optional<std::string> sem_argumentos(const Args&) { return std::nullopt; }
 
-std::function<std::optional<std::string>(const nlohmann::json&)> textos_obrigatorios(std::string comando,
+std::function<std::optional<std::string>(const Args&)> textos_obrigatorios(std::string comando,
                                                                                      std::vector<std::string> campos) {
-  return [comando = std::move(comando), campos = std::move(campos)](const nlohmann::json& args)
+  return [comando = std::move(comando), campos = std::move(campos)](const Args& args)
              -> std::optional<std::string> {
     for (const auto& campo : campos) {
       auto it = args.find(campo);

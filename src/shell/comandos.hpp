@@ -3,7 +3,7 @@
 
 #include "rede/enderecos.hpp"
 #include "comum/erro.hpp"
-#include "shell/executor.hpp"
+#include "comum/executor.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -48,12 +48,16 @@ using Concluir = std::function<void(Resultado<nlohmann::ordered_json>)>;
 
 enum class Execucao { imediata, tarefa };
 
+// Os argumentos guardam a ordem em que a página escreveu os membros: um corpo
+// chega ao serviço como foi escrito.
+using Args = nlohmann::ordered_json;
+
 struct Comando {
   Execucao execucao = Execucao::imediata;
   // Confere o formato dos argumentos (um objeto); devolve o texto da recusa.
-  std::function<std::optional<std::string>(const nlohmann::json& args)> conferir;
+  std::function<std::optional<std::string>(const Args& args)> conferir;
   // Roda depois do portão. Pode concluir na hora ou mais tarde, de outra thread.
-  std::function<void(const nlohmann::json& args, Concluir concluir)> executar;
+  std::function<void(const Args& args, Concluir concluir)> executar;
 };
 
 // Portão: janela "main" e página na origem do aplicativo; senão JANELA_NEGADA.
@@ -74,8 +78,8 @@ class Despachante {
 };
 
 // Conferências de argumentos mais comuns.
-std::optional<std::string> sem_argumentos(const nlohmann::json& args);
-std::function<std::optional<std::string>(const nlohmann::json&)> textos_obrigatorios(
+std::optional<std::string> sem_argumentos(const Args& args);
+std::function<std::optional<std::string>(const Args&)> textos_obrigatorios(
     std::string comando, std::vector<std::string> campos);
 
 }  // namespace marlune

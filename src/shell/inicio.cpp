@@ -5,7 +5,7 @@
 #include "shell/comandos.hpp"
 #include "sessao/comandos_sessao.hpp"
 #include "rede/enderecos.hpp"
-#include "shell/executor.hpp"
+#include "comum/executor.hpp"
 #include "plataforma/abridores.hpp"
 #include "plataforma/cofre.hpp"
 #include "plataforma/janela.hpp"
@@ -50,8 +50,9 @@ int iniciar() {
   auto config = ler_shell_config(shell_json());
   if (!config) return erro_ao_iniciar(config.error());
 
-  // Os comandos de serviço rodam aqui; a thread principal só posta.
-  Executor executor(8);
+  // Os comandos de serviço começam aqui (regras, leitura da sessão) e seguem
+  // pela rede sem prender a thread; a thread principal só posta.
+  Executor executor(2);
   Despachante despachante(config->comandos, executor);
   registrar_comandos_shell(despachante, enderecos, abridor);
   registrar_comandos_servico(despachante, *cliente);

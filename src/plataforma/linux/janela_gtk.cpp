@@ -1,5 +1,6 @@
 // Shell de janela para Linux: GTK 3 + WebKitGTK 4.1.
 #include "plataforma/janela.hpp"
+#include "comum/json_limite.hpp"
 
 #include "shell/embutidos.hpp"
 
@@ -330,13 +331,14 @@ class ShellGtk final : public Shell {
       return TRUE;
     }
     char* bruto = jsc_value_to_string(valor);
-    auto msg = nlohmann::json::parse(bruto, nullptr, false);
+    // Fundo demais nem é lido (a escrita dos argumentos seria recursiva); a ordem dos membros fica.
+    auto msg = fundo_demais(bruto) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json::parse(bruto, nullptr, false);
     g_free(bruto);
     if (!msg.is_object() || !msg.contains("comando") || !msg["comando"].is_string()) {
       responder(Resposta::recusa("Mensagem inválida para o aplicativo"));
       return TRUE;
     }
-    auto args = msg.value("args", nlohmann::json::object());
+    auto args = msg.value("args", nlohmann::ordered_json::object());
     ligacao->shell->despachante_.despachar(msg["comando"].get_ref<const std::string&>(), args.dump(),
                                            std::move(chamador), std::move(responder));
     return TRUE;

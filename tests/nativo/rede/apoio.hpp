@@ -2,11 +2,14 @@
 #pragma once
 
 #include "rede/api.hpp"
+#include "sessao/login.hpp"
 #include "sessao/guardado.hpp"
 #include "plataforma/cofre_memoria.hpp"
 #include "servidor_teste.hpp"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace teste {
 
@@ -47,5 +50,40 @@ inline std::optional<marlune::Sessao> sessao_de(const marlune::CofreMemoria& cof
   if (!t) return std::nullopt;
   return marlune::ler_guardado(*t)->sessao;
 }
+
+// O programa nunca espera uma troca; os testes esperam, por estas formas síncronas.
+template <class T, class F>
+marlune::Resultado<T> esperar(F&& comecar) {
+  auto p = std::make_shared<std::promise<marlune::Resultado<T>>>();
+  auto f = p->get_future();
+  comecar([p](marlune::Resultado<T> r) { p->set_value(std::move(r)); });
+  return f.get();
+}
+
+namespace sinc {
+using marlune::Cliente;
+using marlune::RespostaApi;
+using marlune::Resultado;
+
+inline Resultado<RespostaApi> chamada(Cliente& c, std::string_view metodo, std::string_view caminho, const Json& corpo,
+                                      const std::optional<std::string>& chave) {
+  return esperar<RespostaApi>([&](auto r) { c.chamada(metodo, caminho, corpo, chave, r); });
+}
+inline Resultado<Json> solicitar_codigo(Cliente& c, std::string_view email) {
+  return esperar<Json>([&](auto r) { marlune::login::solicitar_codigo(c, email, r); });
+}
+inline Resultado<Json> verificar(Cliente& c, std::string_view email, std::string_view codigo) {
+  return esperar<Json>([&](auto r) { marlune::login::verificar(c, email, codigo, r); });
+}
+inline Resultado<Json> entrar_como(Cliente& c, std::string_view email, bool dev) {
+  return esperar<Json>([&](auto r) { marlune::login::entrar_como(c, email, dev, r); });
+}
+inline Resultado<Json> sair(Cliente& c) {
+  return esperar<Json>([&](auto r) { marlune::login::sair(c, r); });
+}
+inline Resultado<Json> status(Cliente& c) {
+  return esperar<Json>([&](auto r) { marlune::login::status(c, r); });
+}
+}  // namespace sinc
 
 }  // namespace teste

@@ -31,7 +31,7 @@ TEST(Rede, Renova401ERepeteComAMesmaChave) {
   auto cofre = cofre_com(sessao_velha, s.base());
   auto c = cliente(s.base(), cofre);
 
-  auto r = c->chamada("POST", "/api/pedidos", Json{{"tipo", "x"}}, "chave-0001");
+  auto r = sinc::chamada(*c, "POST", "/api/pedidos", Json{{"tipo", "x"}}, "chave-0001");
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->json(), (Json{{"status", 201}, {"body", {{"success", true}, {"data", {{"numero", "PED-1"}}}}}}));
 
@@ -60,7 +60,7 @@ TEST(Rede, SemSessaoNadaESentado) {
   Servidor s;
   s.iniciar();
   auto c = cliente(s.base(), std::make_shared<CofreMemoria>());
-  auto r = c->chamada("GET", "/api/me", nullptr, std::nullopt);
+  auto r = sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->json(), Json::parse(R"({"status":401,"body":{"success":false,"error":{"code":"AUTH_REQUIRED","message":"Entre para continuar"}}})"));
   EXPECT_TRUE(s.recebidos().empty());
@@ -86,7 +86,7 @@ TEST(Rede, RenovacaoQueFalhaMantemASessao) {
     s.iniciar();
     auto cofre = cofre_com(sessao_velha, s.base());
     auto c = cliente(s.base(), cofre);
-    auto r = c->chamada("GET", "/api/me", nullptr, std::nullopt);
+    auto r = sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), caso.esperado);
     EXPECT_EQ(c->sessao().ler()->sessao, sessao_velha);
@@ -107,14 +107,14 @@ TEST(Rede, SessaoEncerradaPeloServico) {
     s.iniciar();
     auto cofre = cofre_com(sessao_velha, s.base());
     auto c = cliente(s.base(), cofre);
-    auto r = c->chamada("GET", "/api/me", nullptr, std::nullopt);
+    auto r = sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 401);
     EXPECT_EQ(r->corpo["error"]["code"], "TOKEN");
     EXPECT_EQ(s.quantos("/api/me"), status_renovacao == 200 ? 2u : 1u);
     EXPECT_FALSE(c->sessao().ler()->sessao);
     EXPECT_FALSE(cofre->conteudo());
-    auto depois = c->chamada("GET", "/api/me", nullptr, std::nullopt);
+    auto depois = sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt);
     EXPECT_EQ(depois->corpo["error"]["code"], "AUTH_REQUIRED");
     EXPECT_EQ(s.quantos("/api/me"), status_renovacao == 200 ? 2u : 1u);
   }
@@ -135,11 +135,11 @@ TEST(Rede, RenovacaoAntecipadaEDesconfiancaDoRelogio) {
   OpcoesCliente o;
   o.relogio = [] { return std::int64_t{1767225600}; };  // 2026-01-01T00:00:00Z
   auto c = cliente(s.base(), cofre_com(vencendo, s.base()), o);
-  ASSERT_EQ(c->chamada("GET", "/api/me", nullptr, std::nullopt)->status, 200);
+  ASSERT_EQ(sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt)->status, 200);
   EXPECT_EQ(s.quantos("/api/auth/refresh"), 1u);
   EXPECT_EQ(s.quantos("/api/me"), 1u);  // já foi com o token novo
   EXPECT_TRUE(c->desconfia_do_relogio());
-  ASSERT_EQ(c->chamada("GET", "/api/me", nullptr, std::nullopt)->status, 200);
+  ASSERT_EQ(sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt)->status, 200);
   EXPECT_EQ(s.quantos("/api/auth/refresh"), 1u);
 }
 
@@ -178,13 +178,13 @@ TEST(Rede, LimiteDe16MiB) {
   s.iniciar();
   auto c = cliente(s.base(), cofre_com(sessao_velha, s.base()));
   for (std::string rota : {"/api/fixo", "/api/pedacos"}) {
-    auto r = c->chamada("GET", rota, nullptr, std::nullopt);
+    auto r = sinc::chamada(*c, "GET", rota, nullptr, std::nullopt);
     ASSERT_TRUE(r) << rota << ": " << r.error().message;
     EXPECT_EQ(r->status, 203);
     EXPECT_EQ(r->corpo.get_ref<const std::string&>().size(), limite - 2) << rota;
   }
   for (std::string rota : {"/api/fixo1", "/api/pedacos1"}) {
-    auto r = c->chamada("GET", rota, nullptr, std::nullopt);
+    auto r = sinc::chamada(*c, "GET", rota, nullptr, std::nullopt);
     ASSERT_FALSE(r) << rota;
     EXPECT_EQ(r.error(), (Erro{203, "RESPOSTA_GRANDE", "Resposta grande demais para o aplicativo"})) << rota;
   }
@@ -233,6 +233,14 @@ TEST(Rede, CorposDasRespostas) {
       res.set_content(codificacao == "gzip" ? gzip(dados.dump()) : brotli(dados.dump()), tipo_cru);
     });
   }
+  // Aninhamento de 100 mil níveis: tratado como JSON inválido, sem estourar a pilha.
+  const std::size_t n = 100'000;
+  const std::string arrays = std::string(n, '[') + std::string(n, ']');
+  std::string objetos;
+  for (std::size_t i = 0; i < n; ++i) objetos += R"({"a":)";
+  objetos += "1" + std::string(n, '}');
+  s.http().Get("/api/fundo-arrays", [&](const httplib::Request&, httplib::Response& res) { res.set_content(arrays, tipo_cru); });
+  s.http().Get("/api/fundo-objetos", [&](const httplib::Request&, httplib::Response& res) { res.set_content(objetos, tipo_cru); });
   s.iniciar();
   auto c = cliente(s.base(), cofre_com(sessao_velha, s.base()));
   struct Caso {
@@ -245,9 +253,11 @@ TEST(Rede, CorposDasRespostas) {
       {"GET", "/api/mudou", 302, nullptr},
       {"GET", "/api/gzip", 200, dados},
       {"GET", "/api/br", 200, dados},
+      {"GET", "/api/fundo-arrays", 200, api::corpo_resposta_invalida()},
+      {"GET", "/api/fundo-objetos", 200, api::corpo_resposta_invalida()},
   };
   for (const auto& caso : casos) {
-    auto r = c->chamada(caso.metodo, caso.rota, nullptr,
+    auto r = sinc::chamada(*c, caso.metodo, caso.rota, nullptr,
                         api::eh_escrita(caso.metodo) ? std::optional<std::string>("chave-0002") : std::nullopt);
     ASSERT_TRUE(r) << caso.rota << ": " << r.error().message;
     EXPECT_EQ(r->status, caso.status) << caso.rota;
@@ -270,7 +280,7 @@ TEST(Rede, FalhasDeTransporte) {
   OpcoesCliente rapido;
   rapido.tempo_pedido = std::chrono::milliseconds(300);
   auto lento = cliente(s.base(), cofre_com(sessao_velha, s.base()), rapido);
-  auto r = lento->chamada("GET", "/api/lento", nullptr, std::nullopt);
+  auto r = sinc::chamada(*lento, "GET", "/api/lento", nullptr, std::nullopt);
   {
     std::lock_guard t(m);
     soltar = true;
@@ -282,7 +292,7 @@ TEST(Rede, FalhasDeTransporte) {
   const Erro sem_conexao{0, "SEM_CONEXAO", "Não foi possível falar com a Marlune. Confira a conexão e tente de novo."};
   auto fechada = *url::analisar("https://127.0.0.1:" + std::to_string(porta_fechada()) + "/");
   auto ninguem = cliente(fechada, cofre_com(sessao_velha, fechada));
-  EXPECT_EQ(ninguem->chamada("GET", "/api/me", nullptr, std::nullopt).error(), sem_conexao);
+  EXPECT_EQ(sinc::chamada(*ninguem, "GET", "/api/me", nullptr, std::nullopt).error(), sem_conexao);
 
   // Sem a CA de teste, só com as raízes embutidas: o certificado não é aceito.
   auto raizes = tls::embutidas();
@@ -290,7 +300,7 @@ TEST(Rede, FalhasDeTransporte) {
   OpcoesCliente embutidas;
   embutidas.raizes = *raizes;
   auto desconfiado = cliente(s.base(), cofre_com(sessao_velha, s.base()), embutidas);
-  EXPECT_EQ(desconfiado->chamada("GET", "/api/lento", nullptr, std::nullopt).error(), sem_conexao);
+  EXPECT_EQ(sinc::chamada(*desconfiado, "GET", "/api/lento", nullptr, std::nullopt).error(), sem_conexao);
 }
 
 TEST(Rede, ConexoesReaproveitadas) {
@@ -298,7 +308,7 @@ TEST(Rede, ConexoesReaproveitadas) {
   s.http().Get("/api/me", [](const httplib::Request&, httplib::Response& res) { json(res, 200, Json::object()); });
   s.iniciar();
   auto c = cliente(s.base(), cofre_com(sessao_velha, s.base()));
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(c->chamada("GET", "/api/me", nullptr, std::nullopt)->status, 200);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(sinc::chamada(*c, "GET", "/api/me", nullptr, std::nullopt)->status, 200);
   EXPECT_EQ(s.conexoes(), 1u);
   EXPECT_EQ(c->transporte().conexoes_abertas(), 1u);
 }

@@ -225,7 +225,12 @@ TEST(Regras, Tokens) {
   grande["refreshToken"] = std::string(4097, 'r');
   numero["expiraEm"] = 1;
   falta.erase("refreshExpiraEm");
-  for (const auto& t : {vazio, grande, numero, falta}) EXPECT_FALSE(ler_tokens(corpo(t))) << t.dump();
+  // Um token com CR, LF ou NUL abriria outro cabeçalho: resposta inválida.
+  Json cr = bons, lf = bons, nul = bons;
+  cr["accessToken"] = "a\r\nX-Injetado: 1";
+  lf["refreshToken"] = "r\n";
+  nul["accessToken"] = std::string("a\0b", 3);
+  for (const auto& t : {vazio, grande, numero, falta, cr, lf, nul}) EXPECT_FALSE(ler_tokens(corpo(t))) << t.dump();
   grande["refreshToken"] = std::string(4096, 'r');
   EXPECT_TRUE(ler_tokens(corpo(grande)));
 }

@@ -89,7 +89,7 @@ Servidor::Servidor(bool tls) : tls_(tls) {
   srv_->set_tcp_nodelay(true);
   srv_->set_keep_alive_max_count(100000);
   srv_->set_keep_alive_timeout(60);
-  srv_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  srv_->new_task_queue = [] { return new httplib::ThreadPool(256); };
   // Antes de a resposta sair: quando o cliente volta, o pedido já está registrado.
   srv_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
     std::lock_guard t(m_);

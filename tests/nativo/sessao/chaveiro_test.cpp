@@ -36,7 +36,7 @@ TEST(Chaveiro, SessaoSobreviveAoReinicio) {
   ASSERT_TRUE(cofre_do_sistema(servico)->apagar());
   {
     auto c = cliente(s.base(), cofre_do_sistema(servico));
-    ASSERT_TRUE(login::verificar(*c, "maria@x.com", "123456"));
+    ASSERT_TRUE(sinc::verificar(*c, "maria@x.com", "123456"));
   }
   auto c = cliente(s.base(), cofre_do_sistema(servico));
   auto lida = c->sessao().ler();
@@ -45,7 +45,7 @@ TEST(Chaveiro, SessaoSobreviveAoReinicio) {
   EXPECT_EQ(lida->sessao->access, "guardado");
   EXPECT_EQ(*cofre_do_sistema(servico)->ler(), escrever_guardado(*lida->sessao, s.base().origem()));
 
-  ASSERT_TRUE(login::sair(*c));
+  ASSERT_TRUE(sinc::sair(*c));
   EXPECT_FALSE(*cofre_do_sistema(servico)->ler());
   EXPECT_FALSE(cliente(s.base(), cofre_do_sistema(servico))->sessao().ler()->sessao);
 }

@@ -8,10 +8,8 @@ using namespace teste;
 
 namespace {
 
-Resultado<Json> executar(const Comando& comando, const nlohmann::json& args) {
-  std::optional<Resultado<Json>> r;
-  comando.executar(args, [&](Resultado<Json> v) { r.emplace(std::move(v)); });
-  return *r;
+Resultado<Json> executar(const Comando& comando, const Args& args) {
+  return esperar<Json>([&](auto r) { comando.executar(args, r); });
 }
 
 TEST(Login, VerificarEncerraASessaoAntigaEGuardaANova) {
@@ -25,12 +23,12 @@ TEST(Login, VerificarEncerraASessaoAntigaEGuardaANova) {
   auto cofre = cofre_com(sessao_velha, s.base());
   auto c = cliente(s.base(), cofre);
 
-  auto recusado = login::verificar(*c, "maria@x.com", "654321");
+  auto recusado = sinc::verificar(*c, "maria@x.com", "654321");
   EXPECT_EQ(recusado.error(), (Erro{422, "CODIGO_INVALIDO", "Código errado."}));
   EXPECT_EQ(sessao_de(*cofre), sessao_velha);
   EXPECT_EQ(s.quantos("/api/auth/sair"), 0u);
 
-  auto r = login::verificar(*c, "  Maria@X.com ", " 123456 ");
+  auto r = sinc::verificar(*c, "  Maria@X.com ", " 123456 ");
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(*r, (Json{{"nome", "Maria"}}));
   auto rs = s.recebidos();
@@ -54,11 +52,11 @@ TEST(Login, RespostasQueNaoServem) {
   });
   s.iniciar();
   auto c = cliente(s.base(), std::make_shared<CofreMemoria>());
-  EXPECT_EQ(login::verificar(*c, "a@x.com", "123456").error(),
+  EXPECT_EQ(sinc::verificar(*c, "a@x.com", "123456").error(),
             (Erro{200, "RESPOSTA_INVALIDA", "A Marlune respondeu algo inesperado. Tente de novo."}));
-  EXPECT_EQ(login::solicitar_codigo(*c, "ANA@x.com").error().code, "RESPOSTA_INVALIDA");
-  EXPECT_EQ(login::verificar(*c, "a@x.com", "12345").error().message, "O código tem 6 números.");
-  EXPECT_EQ(login::verificar(*c, "a@xcom", "12345").error().message, "Digite um e-mail válido.");
+  EXPECT_EQ(sinc::solicitar_codigo(*c, "ANA@x.com").error().code, "RESPOSTA_INVALIDA");
+  EXPECT_EQ(sinc::verificar(*c, "a@x.com", "12345").error().message, "O código tem 6 números.");
+  EXPECT_EQ(sinc::verificar(*c, "a@xcom", "12345").error().message, "Digite um e-mail válido.");
   EXPECT_FALSE(c->sessao().ler()->sessao);
 }
 
@@ -71,9 +69,9 @@ TEST(Login, EntrarComoSoNoBuildDeDesenvolvimento) {
   s.iniciar();
   auto cofre = std::make_shared<CofreMemoria>();
   auto c = cliente(s.base(), cofre);
-  EXPECT_EQ(login::entrar_como(*c, "gestor@x.com", false).error(), (Erro{404, "NOT_FOUND", "Indisponível"}));
+  EXPECT_EQ(sinc::entrar_como(*c, "gestor@x.com", false).error(), (Erro{404, "NOT_FOUND", "Indisponível"}));
   EXPECT_TRUE(s.recebidos().empty());
-  ASSERT_TRUE(login::entrar_como(*c, "Gestor@x.com", true));
+  ASSERT_TRUE(sinc::entrar_como(*c, "Gestor@x.com", true));
   EXPECT_EQ(sessao_de(*cofre)->access, "dev");
 }
 
@@ -88,7 +86,7 @@ TEST(Login, SairComTokenVencidoRenovaSoParaEncerrar) {
   s.iniciar();
   auto cofre = cofre_com(sessao_velha, s.base());
   auto c = cliente(s.base(), cofre);
-  auto r = login::sair(*c);
+  auto r = sinc::sair(*c);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->is_null());
   EXPECT_EQ(s.quantos("/api/auth/sair"), 2u);
@@ -100,7 +98,7 @@ TEST(Login, SairSemRedeLimpaAssimMesmo) {
   auto fechada = *url::analisar("https://127.0.0.1:" + std::to_string(porta_fechada()) + "/");
   auto cofre = cofre_com(sessao_velha, fechada);
   auto c = cliente(fechada, cofre);
-  auto r = login::sair(*c);
+  auto r = sinc::sair(*c);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->is_null());
   EXPECT_FALSE(cofre->conteudo());
@@ -109,7 +107,7 @@ TEST(Login, SairSemRedeLimpaAssimMesmo) {
   auto c2 = cliente(fechada, cofre);
   cofre->falhar_remocao = true;
   testing::internal::CaptureStderr();
-  auto falhou = login::sair(*c2);
+  auto falhou = sinc::sair(*c2);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(falhou.error(), (Erro{0, "COFRE", "Não foi possível apagar a sessão do chaveiro do sistema"}));
   EXPECT_FALSE(c2->sessao().ler()->sessao);
@@ -122,9 +120,9 @@ TEST(Login, StatusComChaveiroIlegivel) {
   cofre->falhar_leitura = true;
   auto c = cliente(s.base(), cofre);
   login::aquecer(*c);
-  EXPECT_EQ(login::status(*c)->dump(),
+  EXPECT_EQ(sinc::status(*c)->dump(),
             R"({"logado":false,"aviso":"Não foi possível ler a sessão no chaveiro do sistema"})");
-  EXPECT_EQ(login::status(*c)->dump(), R"({"logado":false})");
+  EXPECT_EQ(sinc::status(*c)->dump(), R"({"logado":false})");
   EXPECT_TRUE(s.recebidos().empty());
 }
 
@@ -137,6 +135,30 @@ TEST(Login, EstadoDeMe) {
   EXPECT_EQ(login::estado_de_me(Resultado<RespostaApi>(api::sem_conexao())).error().code, "SEM_CONEXAO");
 }
 
+// Pelo despachante, como a página chama: o corpo chega ao serviço na ordem em que foi escrito.
+TEST(Login, CorpoChegaNaOrdemDaPagina) {
+  Servidor s;
+  s.http().Post("/api/pedidos", [](const httplib::Request&, httplib::Response& res) { json(res, 201, Json::object()); });
+  s.iniciar();
+  Executor executor(1);
+  Despachante d({"api_request"}, executor);
+  d.registrar("api_request", comando_api_request(cliente(s.base(), cofre_com(sessao_velha, s.base()))));
+  const std::string corpo = R"({"tipo":"acesso","titulo":"VPN","campos":{"zona":"b","area":"a"},"impacto":"alto"})";
+  auto r = esperar<Json>([&](auto retorno) {
+    d.despachar("api_request",
+                R"({"method":"POST","path":"/api/pedidos","idempotencyKey":"chave-0003","body":)" + corpo + "}",
+                Chamador{"main", [] { return std::optional<std::string>("marlune://localhost/index.html"); }},
+                [retorno](Resposta resposta) {
+                  if (resposta.tipo == Resposta::Tipo::valor) return retorno(resposta.valor);
+                  retorno(falha("RECUSA", resposta.texto + resposta.valor.dump()));
+                });
+  });
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ((*r)["status"], 201);
+  ASSERT_EQ(s.recebidos().size(), 1u);
+  EXPECT_EQ(s.recebidos()[0].corpo, corpo);
+}
+
 TEST(Login, ComandoApiRequest) {
   Servidor s;
   s.http().Get("/api/me", [](const httplib::Request&, httplib::Response& res) {
@@ -145,19 +167,19 @@ TEST(Login, ComandoApiRequest) {
   s.iniciar();
   auto cmd = comando_api_request(cliente(s.base(), cofre_com(sessao_velha, s.base())));
   EXPECT_EQ(cmd.execucao, Execucao::tarefa);
-  EXPECT_TRUE(cmd.conferir(nlohmann::json::parse(R"({"method":"GET","path":"/api/me"})")) == std::nullopt);
-  EXPECT_TRUE(cmd.conferir(nlohmann::json::parse(R"({"method":"GET","path":"/api/me","idempotencyKey":null})")) ==
+  EXPECT_TRUE(cmd.conferir(Args::parse(R"({"method":"GET","path":"/api/me"})")) == std::nullopt);
+  EXPECT_TRUE(cmd.conferir(Args::parse(R"({"method":"GET","path":"/api/me","idempotencyKey":null})")) ==
               std::nullopt);
-  EXPECT_TRUE(cmd.conferir(nlohmann::json::parse(R"({"method":"GET","path":"/api/me","idempotencyKey":5})")));
-  EXPECT_TRUE(cmd.conferir(nlohmann::json::parse(R"({"method":1,"path":"/api/me"})")));
-  EXPECT_TRUE(cmd.conferir(nlohmann::json::parse(R"({"path":"/api/me"})")));
+  EXPECT_TRUE(cmd.conferir(Args::parse(R"({"method":"GET","path":"/api/me","idempotencyKey":5})")));
+  EXPECT_TRUE(cmd.conferir(Args::parse(R"({"method":1,"path":"/api/me"})")));
+  EXPECT_TRUE(cmd.conferir(Args::parse(R"({"path":"/api/me"})")));
 
-  auto r = executar(cmd, nlohmann::json::parse(R"({"method":"get","path":"/api/me","body":null})"));
+  auto r = executar(cmd, Args::parse(R"({"method":"get","path":"/api/me","body":null})"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dump(), R"({"status":200,"body":{"success":true,"data":{"z":1,"a":2}}})");
-  EXPECT_EQ(executar(cmd, nlohmann::json::parse(R"({"method":"","path":"/api/me"})")).error().code,
+  EXPECT_EQ(executar(cmd, Args::parse(R"({"method":"","path":"/api/me"})")).error().code,
             "METODO_INVALIDO");
-  EXPECT_EQ(executar(cmd, nlohmann::json::parse(R"({"method":"POST","path":"/api/x","idempotencyKey":null})"))
+  EXPECT_EQ(executar(cmd, Args::parse(R"({"method":"POST","path":"/api/x","idempotencyKey":null})"))
                 .error()
                 .code,
             "CHAVE_AUSENTE");

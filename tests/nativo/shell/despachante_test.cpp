@@ -57,6 +57,26 @@ TEST(Despachante, RecusaComandosForaDaListaEArgumentosMalFormados) {
   EXPECT_TRUE(m.abridor->abertos.empty());
 }
 
+// Argumentos aninhados além do limite são recusados antes de qualquer leitura recursiva.
+TEST(Despachante, RecusaArgumentosFundosDemais) {
+  Montagem m;
+  const std::size_t n = 100'000;
+  const std::string url = R"("url":"https://vandro.empresa.example/issue/OPS-1042")";
+  const std::string arrays = "{" + url + R"(,"x":)" + std::string(n, '[') + std::string(n, ']') + "}";
+  std::string objetos = "{" + url + ",";
+  for (std::size_t i = 0; i < n; ++i) objetos += R"("a":{)";
+  objetos += std::string(n, '}') + "}";
+  for (const std::string* args : {&arrays, static_cast<const std::string*>(&objetos)}) {
+    auto r = m.chamar("abrir_link", *args);
+    EXPECT_EQ(r.tipo, Resposta::Tipo::recusa);
+    EXPECT_EQ(r.texto, "Argumentos inválidos para o comando abrir_link");
+  }
+  // No limite ainda passa.
+  const std::string no_limite = "{" + url + R"(,"x":)" + std::string(255, '[') + std::string(255, ']') + "}";
+  EXPECT_EQ(m.chamar("abrir_link", no_limite).tipo, Resposta::Tipo::valor);
+  EXPECT_TRUE(m.abridor->abertos.size() == 1u);
+}
+
 TEST(Despachante, AppInfoTrazOsFatosDoBuildEmOrdem) {
   Montagem m;
   auto r = m.chamar("app_info", "{}");
@@ -104,7 +124,7 @@ TEST(Despachante, TarefaRespondeDeOutraThread) {
   Montagem m;
   std::thread::id thread_do_comando;
   m.despachante.registrar("lento", Comando{Execucao::tarefa, sem_argumentos,
-                                           [&](const nlohmann::json&, Concluir concluir) {
+                                           [&](const Args&, Concluir concluir) {
                                              thread_do_comando = std::this_thread::get_id();
                                              concluir(nlohmann::ordered_json{{"ok", true}});
                                            }});

@@ -1,4 +1,4 @@
-#include "shell/executor.hpp"
+#include "comum/executor.hpp"
 
 namespace marlune {
 

@@ -1,5 +1,6 @@
-// Conjunto fixo de threads de trabalho onde rodam os comandos de serviço e as
-// tarefas de fundo. A thread principal só posta; nunca espera por elas.
+// Conjunto fixo de threads para trabalho curto de CPU (o início dos comandos de
+// serviço, as continuações das trocas). Nada aqui espera a rede; a thread
+// principal só posta, nunca espera por elas.
 #pragma once
 
 #include <condition_variable>
