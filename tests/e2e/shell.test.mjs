@@ -130,8 +130,9 @@ test("iframes não carregam e, mesmo falando com o canal, são recusados", async
   `);
   assert.ok(r.violacoes.includes("frame-src"), `violações: ${r.violacoes}`);
 
-  for (const id of ["#solto", "#isolado"]) {
-    await s.quadro(await s.elemento(id));
+  // Na ordem em que foram postos na página: o de fora é o 0.
+  for (const [indice, id] of [[1, "solto"], [2, "isolado"]]) {
+    await s.quadro(indice);
     try {
       assert.equal(await s.executar("return typeof window.__MARLUNE_SHELL__"), "undefined", id);
       const mensagens = [
@@ -165,7 +166,7 @@ test("a ponte leva o segredo sem que a página o veja", async () => {
     JSON.stringify = function (v) { var t = originais.stringify.apply(JSON, arguments); espiar(t); return t; };
     Reflect.apply = function (f, a, l) { espiar(l && l[0]); return originais.apply(f, a, l); };
     proto.postMessage = function (t) { espiar(t); return originais.post.call(this, t); };
-    Object.defineProperty(Object.prototype, "toJSON", { configurable: true, value: function () { espiar(originais.stringify(Object.keys(this))); return this; } });
+    Object.defineProperty(Object.prototype, "toJSON", { configurable: true, value: function () { espiar(Object.keys(this).join(",")); return this; } });
     function restaurar() {
       JSON.stringify = originais.stringify; Reflect.apply = originais.apply; proto.postMessage = originais.post;
       delete Object.prototype.toJSON;

@@ -124,9 +124,9 @@ export class Sessao {
     const v = await this.pedir("POST", "/element", { using: "css selector", value: seletor });
     return Object.values(v)[0];
   }
-  // Passa os comandos seguintes para dentro de um iframe; null volta ao quadro principal.
-  quadro(id) {
-    return this.pedir("POST", "/frame", { id: id === null ? null : { "element-6066-11e4-a52f-4f735466cecf": id } });
+  // Passa os comandos seguintes para dentro do iframe de índice dado; null volta ao quadro principal.
+  quadro(indice) {
+    return this.pedir("POST", "/frame", { id: indice });
   }
   digitar(id, texto) {
     return this.pedir("POST", `/element/${id}/value`, { text: texto });
