@@ -128,8 +128,6 @@ test("iframes não carregam e, mesmo falando com o canal, são recusados", async
     [fora, solto, isolado].forEach(function (f) { document.body.appendChild(f); });
     setTimeout(function () { done({ violacoes: violacoes }); }, 500);
   `);
-  assert.ok(r.violacoes.includes("frame-src"), `violações: ${r.violacoes}`);
-
   // Na ordem em que foram postos na página: o de fora é o 0.
   for (const [indice, id] of [[1, "solto"], [2, "isolado"]]) {
     await s.quadro(indice);
@@ -148,6 +146,7 @@ test("iframes não carregam e, mesmo falando com o canal, são recusados", async
       await s.quadro(null);
     }
   }
+  assert.ok(r.violacoes.includes("frame-src"), `violações: ${r.violacoes}`);
 });
 
 test("a ponte leva o segredo sem que a página o veja", async () => {
