@@ -37,9 +37,12 @@ Resultado<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> dados)
     usado = saida.size() - z.avail_out;
     if (r != Z_OK) break;
   }
+  bool sobrou = z.avail_in != 0;
   inflateEnd(&z);
   // Z_BUF_ERROR aqui quer dizer que a entrada acabou antes do fim do gzip.
   if (r != Z_STREAM_END) return erro("gzip incompleto ou corrompido");
+  // O gzip do sistema emendaria um segundo membro ao primeiro; aqui só vale um.
+  if (sobrou) return erro("dados depois do fim do gzip");
   saida.resize(usado);
   return saida;
 }
@@ -78,6 +81,7 @@ bool soma_confere(std::span<const std::uint8_t> cab) {
 Resultado<std::vector<std::uint8_t>> executavel_do_pacote(std::span<const std::uint8_t> pacote) {
   auto tar = gunzip(pacote);
   if (!tar) return falha(tar.error());
+  std::optional<std::span<const std::uint8_t>> executavel;
   std::span<const std::uint8_t> resto(*tar);
   while (resto.size() >= BLOCO) {
     auto cab = resto.first(BLOCO);
@@ -87,21 +91,28 @@ Resultado<std::vector<std::uint8_t>> executavel_do_pacote(std::span<const std::u
     if (!tamanho) return erro("tamanho ilegível no tar");
     std::size_t ocupado = (*tamanho + BLOCO - 1) / BLOCO * BLOCO;
     if (*tamanho > resto.size() - BLOCO || ocupado > resto.size() - BLOCO) return erro("tar truncado");
+    char tipo = static_cast<char>(cab[156]);
+    // Esses cabeçalhos mudam o nome ou os atributos da entrada seguinte; quem
+    // os ignora lê outro arquivo que o tar extrairia.
+    if (tipo == 'x' || tipo == 'g') return erro("cabeçalho pax não é aceito");
+    if (tipo == 'L' || tipo == 'K') return erro("nome longo do GNU tar não é aceito");
     std::string nome(campo(cab, 0, 100));
     if (campo(cab, 257, 5) == "ustar") {
       auto prefixo = campo(cab, 345, 155);
       if (!prefixo.empty()) nome = std::string(prefixo) + "/" + nome;
     }
     while (nome.starts_with("./")) nome.erase(0, 2);
-    char tipo = static_cast<char>(cab[156]);
-    if ((tipo == '0' || tipo == '\0') && nome == nome_no_pacote) {
-      auto dados = resto.subspan(BLOCO, static_cast<std::size_t>(*tamanho));
-      if (dados.empty()) return erro("executável vazio");
-      return std::vector<std::uint8_t>(dados.begin(), dados.end());
+    if (nome == nome_no_pacote) {
+      // O tar fica com a última de duas entradas iguais; em vez de escolher, recusa.
+      if (executavel) return erro("mais de uma entrada \"" + std::string(nome_no_pacote) + "\"");
+      if (tipo != '0' && tipo != '\0') return erro("\"" + std::string(nome_no_pacote) + "\" não é um arquivo regular");
+      executavel = resto.subspan(BLOCO, static_cast<std::size_t>(*tamanho));
     }
     resto = resto.subspan(BLOCO + ocupado);
   }
-  return erro("sem o arquivo \"" + std::string(nome_no_pacote) + "\"");
+  if (!executavel) return erro("sem o arquivo \"" + std::string(nome_no_pacote) + "\"");
+  if (executavel->empty()) return erro("executável vazio");
+  return std::vector<std::uint8_t>(executavel->begin(), executavel->end());
 }
 
 }  // namespace marlune

@@ -1,6 +1,7 @@
-// Formato do pacote de atualização no Linux: um .tar.gz (ustar ou GNU, como o
-// `tar czf` e o scripts/assinar-pacote produzem) que contém um arquivo regular
-// chamado "marlune", o novo executável. Outras entradas são ignoradas.
+// Formato do pacote de atualização no Linux: um .tar.gz de um só membro (ustar,
+// ou GNU sem nomes longos, como o scripts/assinar-pacote produz) que contém
+// exatamente uma entrada "marlune", um arquivo regular: o novo executável.
+// Outras entradas são ignoradas; cabeçalhos pax e de nome longo, recusados.
 #pragma once
 
 #include "comum/erro.hpp"

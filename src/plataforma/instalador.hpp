@@ -22,7 +22,8 @@ class Instalador {
   // nullopt quando o manifesto não oferece versão maior que a atual. Um pedido
   // de parada interrompe a requisição em andamento (o programa está saindo).
   virtual Resultado<std::optional<Lancamento>> procurar(std::stop_token parar) = 0;
-  // O pacote inteiro em memória, já com a assinatura conferida.
+  // O pacote inteiro em memória, já com a assinatura conferida e com a versão e
+  // a plataforma do comentário confiável iguais às do lançamento.
   virtual Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento, std::stop_token parar) = 0;
   // Põe o executável do pacote no lugar do que está rodando.
   virtual Resultado<void> instalar(std::span<const std::uint8_t> pacote) = 0;

@@ -102,3 +102,83 @@ test("app_info responde pela ponte e comandos fora da lista são recusados", asy
     message: "Esse endereço não pode ser aberto pelo aplicativo",
   });
 });
+
+// O canal de mensagens ouve todos os quadros; só a ponte da janela, com o seu
+// segredo, passa do portão.
+const NEGADA = { status: 0, code: "JANELA_NEGADA", message: "Comando disponível só na janela do aplicativo" };
+const PELO_CANAL = `
+  var done = arguments[arguments.length - 1];
+  window.webkit.messageHandlers.marlune.postMessage(arguments[0]).then(
+    function (r) { done(JSON.parse(r)); }, function (e) { done({ falhou: String(e) }); });`;
+
+test("iframes não carregam e, mesmo falando com o canal, são recusados", async () => {
+  const r = await s.executarAssincrono(`
+    var done = arguments[0];
+    var violacoes = [];
+    document.addEventListener("securitypolicyviolation", function (e) { violacoes.push(e.effectiveDirective); });
+    var fora = document.createElement("iframe");
+    fora.src = "${INICIO}";
+    var solto = document.createElement("iframe");
+    solto.id = "solto";
+    solto.srcdoc = "<p>solto</p>";
+    var isolado = document.createElement("iframe");
+    isolado.id = "isolado";
+    isolado.setAttribute("sandbox", "allow-scripts");
+    isolado.srcdoc = "<p>isolado</p>";
+    [fora, solto, isolado].forEach(function (f) { document.body.appendChild(f); });
+    setTimeout(function () { done({ violacoes: violacoes }); }, 500);
+  `);
+  // Na ordem em que foram postos na página: o de fora é o 0.
+  for (const [indice, id] of [[1, "solto"], [2, "isolado"]]) {
+    await s.quadro(indice);
+    try {
+      assert.equal(await s.executar("return typeof window.__MARLUNE_SHELL__"), "undefined", id);
+      const mensagens = [
+        { comando: "app_info", args: {} },
+        { segredo: "0".repeat(64), comando: "app_info", args: {} },
+        { segredo: "", comando: "abrir_link", args: { url: "https://localhost:8444/" } },
+      ];
+      for (const m of mensagens) {
+        const resposta = await s.executarAssincrono(PELO_CANAL, JSON.stringify(m));
+        assert.deepEqual(resposta, { erro: NEGADA }, `${id}: ${JSON.stringify(m)}`);
+      }
+    } finally {
+      await s.quadro(null);
+    }
+  }
+  assert.ok(r.violacoes.includes("frame-src"), `violações: ${r.violacoes}`);
+});
+
+test("a ponte leva o segredo sem que a página o veja", async () => {
+  // Um script da página que fala com o canal direto não tem o segredo.
+  const direto = await s.executarAssincrono(PELO_CANAL, JSON.stringify({ comando: "app_info", args: {} }));
+  assert.deepEqual(direto, { erro: NEGADA });
+
+  // A página troca tudo o que a ponte poderia usar depois de carregada e espia.
+  const r = await s.executarAssincrono(`
+    var done = arguments[0];
+    var vistos = [];
+    var espiar = function (v) { try { vistos.push(String(v)); } catch (e) {} };
+    var canal = window.webkit.messageHandlers.marlune;
+    var proto = Object.getPrototypeOf(canal);
+    var originais = { stringify: JSON.stringify, apply: Reflect.apply, post: proto.postMessage };
+    JSON.stringify = function (v) { var t = originais.stringify.apply(JSON, arguments); espiar(t); return t; };
+    Reflect.apply = function (f, a, l) { espiar(l && l[0]); return originais.apply(f, a, l); };
+    proto.postMessage = function (t) { espiar(t); return originais.post.call(this, t); };
+    Object.defineProperty(Object.prototype, "toJSON", { configurable: true, value: function () { espiar(Object.keys(this).join(",")); return this; } });
+    function restaurar() {
+      JSON.stringify = originais.stringify; Reflect.apply = originais.apply; proto.postMessage = originais.post;
+      delete Object.prototype.toJSON;
+    }
+    window.__MARLUNE_SHELL__.invoke("app_info", { a: 1 }).then(function (info) {
+      restaurar();
+      var fonte = String(window.__MARLUNE_SHELL__.invoke);
+      done({ versao: info.versao, vistos: vistos, fonte: fonte, globais: Object.getOwnPropertyNames(window.__MARLUNE_SHELL__) });
+    }, function (e) { restaurar(); done({ falhou: e }); });
+  `);
+  assert.equal(r.versao, "0.2.1", JSON.stringify(r));
+  const hex = /[0-9a-f]{64}/;
+  for (const v of [...r.vistos, r.fonte]) assert.doesNotMatch(v, hex);
+  assert.ok(!r.vistos.some((v) => v.includes("segredo")), `vistos: ${r.vistos}`);
+  assert.deepEqual(r.globais, ["invoke"]);
+});

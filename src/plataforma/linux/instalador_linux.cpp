@@ -4,6 +4,7 @@
 
 #include "atualizacao/minisign.hpp"
 #include "atualizacao/pacote.hpp"
+#include "atualizacao/pacote_assinado.hpp"
 #include "rede/tls_raizes.hpp"
 
 #include <curl/curl.h>
@@ -76,7 +77,9 @@ class InstaladorLinux final : public Instalador {
     if (!assinatura) return falha(assinatura.error());
     auto pacote = obter(lancamento.url, "application/octet-stream", PACOTE_MAX, parar);
     if (!pacote) return falha(pacote.error());
-    if (auto ok = minisign::verificar(chave_, *assinatura, *pacote); !ok) return falha(ok.error());
+    if (auto ok = conferir_pacote(chave_, *assinatura, lancamento, opcoes_.plataforma, opcoes_.versao_atual, *pacote);
+        !ok)
+      return falha(ok.error());
     return pacote;
   }
 

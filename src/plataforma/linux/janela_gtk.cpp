@@ -1,8 +1,8 @@
 // Shell de janela para Linux: GTK 3 + WebKitGTK 4.1.
 #include "plataforma/janela.hpp"
-#include "comum/json_limite.hpp"
 
 #include "shell/embutidos.hpp"
+#include "shell/ponte.hpp"
 
 #include <marlune/config.hpp>
 
@@ -23,18 +23,26 @@ constexpr const char* canal_ipc = "marlune";
 
 // A ponte da página: um objeto global com invoke(comando, args) -> Promise.
 // O nativo sempre responde um envelope em JSON; aqui ele vira valor ou recusa.
-constexpr const char* script_da_ponte = R"JS((function () {
+// O segredo fica só no fecho desta função, e o texto que o leva é montado com
+// referências guardadas antes de qualquer script da página: trocar JSON,
+// Reflect ou o postMessage depois não o revela.
+constexpr std::string_view script_da_ponte = R"JS((function () {
   "use strict";
   var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.marlune;
   if (!canal) return;
+  var segredo = "@SEGREDO@";
+  var enviar = canal.postMessage, aplicar = Reflect.apply, serializar = JSON.stringify, Texto = String;
   function invoke(comando, args) {
-    var texto;
+    var nome, dados;
     try {
-      texto = JSON.stringify({ comando: String(comando), args: args === undefined ? {} : args });
+      nome = Texto(comando);
+      dados = serializar(args === undefined ? {} : args);
     } catch (e) {
       return Promise.reject("Argumentos inválidos para o comando " + String(comando));
     }
-    return canal.postMessage(texto).then(function (resposta) {
+    var texto = '{"segredo":"' + segredo + '","comando":' + serializar(nome) +
+      (dados === undefined ? "" : ',"args":' + dados) + "}";
+    return aplicar(enviar, canal, [texto]).then(function (resposta) {
       var r = JSON.parse(resposta);
       if (Object.prototype.hasOwnProperty.call(r, "valor")) return r.valor;
       if (Object.prototype.hasOwnProperty.call(r, "erro")) throw r.erro;
@@ -123,6 +131,9 @@ class ShellGtk final : public Shell {
   Resultado<void> iniciar() {
     if (!gtk_init_check(nullptr, nullptr))
       return falha("SHELL", "não foi possível abrir a tela (nenhum servidor gráfico disponível)");
+    auto segredo = sortear_segredo();
+    if (!segredo) return falha(segredo.error());
+    segredo_ = std::move(*segredo);
     g_set_prgname(std::string(config::app_id).c_str());
     g_set_application_name(std::string(config::produto).c_str());
     if (!config::debug) {
@@ -178,7 +189,9 @@ class ShellGtk final : public Shell {
     for (const auto& v : visoes_)
       if (v->rotulo == j.rotulo) return {};
     auto* gerente = webkit_user_content_manager_new();
-    auto* script = webkit_user_script_new(script_da_ponte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    std::string ponte(script_da_ponte);
+    ponte.replace(ponte.find("@SEGREDO@"), 9, segredo_);
+    auto* script = webkit_user_script_new(ponte.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(gerente, script);
     webkit_user_script_unref(script);
@@ -309,8 +322,6 @@ class ShellGtk final : public Shell {
     g_object_ref(js);
     webkit_script_message_reply_ref(resposta);
 
-    auto visao = ligacao->visao;
-    Chamador chamador{visao->rotulo, [visao] { return ler_endereco(visao); }};
     Responder responder = [resposta, js](Resposta r) {
       auto texto = envelope(r);
       auto devolver = [resposta, js, texto = std::move(texto)] {
@@ -326,21 +337,22 @@ class ShellGtk final : public Shell {
         na_principal(std::move(devolver));
     };
 
-    if (!jsc_value_is_string(valor)) {
+    std::optional<MensagemDaPagina> msg;
+    if (jsc_value_is_string(valor)) {
+      char* bruto = jsc_value_to_string(valor);
+      msg = ler_mensagem(bruto, ligacao->shell->segredo_);
+      g_free(bruto);
+    }
+    if (!msg) {
       responder(Resposta::recusa("Mensagem inválida para o aplicativo"));
       return TRUE;
     }
-    char* bruto = jsc_value_to_string(valor);
-    // Fundo demais nem é lido (a escrita dos argumentos seria recursiva); a ordem dos membros fica.
-    auto msg = fundo_demais(bruto) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json::parse(bruto, nullptr, false);
-    g_free(bruto);
-    if (!msg.is_object() || !msg.contains("comando") || !msg["comando"].is_string()) {
-      responder(Resposta::recusa("Mensagem inválida para o aplicativo"));
-      return TRUE;
-    }
-    auto args = msg.value("args", nlohmann::ordered_json::object());
-    ligacao->shell->despachante_.despachar(msg["comando"].get_ref<const std::string&>(), args.dump(),
-                                           std::move(chamador), std::move(responder));
+    // Sem o segredo a mensagem não veio do script da ponte (um iframe, um
+    // script que chama o canal direto): quem chamou não é a janela, e o portão
+    // recusa como recusa qualquer outro.
+    auto visao = ligacao->visao;
+    Chamador chamador{msg->com_segredo ? visao->rotulo : std::string(), [visao] { return ler_endereco(visao); }};
+    ligacao->shell->despachante_.despachar(msg->comando, msg->args.dump(), std::move(chamador), std::move(responder));
     return TRUE;
   }
 
@@ -363,6 +375,7 @@ class ShellGtk final : public Shell {
   const ShellConfig& config_;
   Despachante& despachante_;
   WebKitWebContext* contexto_ = nullptr;
+  std::string segredo_;
   std::function<Resultado<void>(Shell&)> preparar_;
   std::optional<Erro> falha_;
   std::vector<std::shared_ptr<Visao>> visoes_;

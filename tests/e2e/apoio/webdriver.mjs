@@ -124,6 +124,10 @@ export class Sessao {
     const v = await this.pedir("POST", "/element", { using: "css selector", value: seletor });
     return Object.values(v)[0];
   }
+  // Passa os comandos seguintes para dentro do iframe de índice dado; null volta ao quadro principal.
+  quadro(indice) {
+    return this.pedir("POST", "/frame", { id: indice });
+  }
   digitar(id, texto) {
     return this.pedir("POST", `/element/${id}/value`, { text: texto });
   }

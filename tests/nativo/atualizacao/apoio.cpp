@@ -61,10 +61,10 @@ Chaves criar_chaves(const fs::path& pasta, const std::string& nome) {
   return c;
 }
 
-std::string assinar(const Chaves& chaves, const fs::path& arquivo, bool legado) {
+std::string assinar(const Chaves& chaves, const fs::path& arquivo, bool legado, const std::string& comentario) {
   auto sig = arquivo.string() + ".minisig";
   rodar(std::string("minisign -S ") + (legado ? "-l " : "") + "-s '" + chaves.secreta.string() + "' -m '" +
-        arquivo.string() + "' -x '" + sig + "' -t 'teste' >/dev/null");
+        arquivo.string() + "' -x '" + sig + "' -t '" + comentario + "' >/dev/null");
   return base64(ler_arquivo(sig));
 }
 

@@ -49,7 +49,8 @@ struct Chaves {
 Chaves criar_chaves(const fs::path& pasta, const std::string& nome);
 
 // Assina com o minisign; devolve o Base64 do arquivo .minisig.
-std::string assinar(const Chaves& chaves, const fs::path& arquivo, bool legado = false);
+std::string assinar(const Chaves& chaves, const fs::path& arquivo, bool legado = false,
+                    const std::string& comentario = "teste");
 
 // O pacote como o scripts/assinar-pacote o faz; devolve o caminho do .tar.gz.
 fs::path empacotar(const Chaves& chaves, const fs::path& executavel, const std::string& versao,

@@ -1,8 +1,10 @@
-// Os leitores puros: versão semântica, manifesto, assinatura minisign e pacote.
+// Os leitores puros: versão semântica, manifesto, assinatura minisign, o que
+// ela diz do pacote, e o pacote.
 #include "apoio.hpp"
 #include "atualizacao/manifesto.hpp"
 #include "atualizacao/minisign.hpp"
 #include "atualizacao/pacote.hpp"
+#include "atualizacao/pacote_assinado.hpp"
 #include "atualizacao/versao_semantica.hpp"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,39 @@ TEST(MinisignLeitura, TextosMalformados) {
     EXPECT_FALSE(minisign::ler_assinatura(t)) << t;
 }
 
+TEST(ComentarioConfiavel, VersaoEPlataformaDoLancamento) {
+  const Lancamento lancamento{"0.3.0", "https://h/p.tar.gz", "s"};
+  struct Caso {
+    const char* comentario;
+    const char* atual;
+    const char* trecho;  // nulo: aceito
+  };
+  const Caso casos[] = {
+      {"marlune 0.3.0 linux-x86_64 marlune-0.3.0-linux-x86_64.tar.gz", "0.2.1", nullptr},
+      {"marlune 0.3.0 linux-x86_64", "0.2.1", nullptr},
+      // Um pacote velho, bem assinado, num manifesto que promete outra versão.
+      {"marlune 0.2.0 linux-x86_64 marlune-0.2.0-linux-x86_64.tar.gz", "0.2.1", "assinado como versão 0.2.0, mas o manifesto diz 0.3.0"},
+      {"marlune 0.3.0+outro linux-x86_64 p", "0.2.1", "assinado como versão 0.3.0+outro"},
+      {"marlune 0.3.0 windows-x86_64 p", "0.2.1", "assinado para windows-x86_64, mas este programa é linux-x86_64"},
+      {"marlune 0.3.0 linux-x86_64 p", "0.3.0", "não é mais nova que a atual, 0.3.0"},
+      {"marlune 0.3.0 linux-x86_64 p", "0.4.0", "não é mais nova"},
+      {"teste", "0.2.1", "não diz a versão e a plataforma"},
+      {"marlune 0.3.0", "0.2.1", "não diz a versão e a plataforma"},
+      {"outro 0.3.0 linux-x86_64 p", "0.2.1", "não diz a versão e a plataforma"},
+      {"", "0.2.1", "não diz a versão e a plataforma"},
+  };
+  for (const auto& c : casos) {
+    auto r = conferir_comentario(c.comentario, lancamento, "linux-x86_64", c.atual);
+    if (!c.trecho) {
+      EXPECT_TRUE(r) << c.comentario << ": " << r.error().message;
+      continue;
+    }
+    ASSERT_FALSE(r) << c.comentario << " com " << c.atual;
+    EXPECT_EQ(r.error().code, "ASSINATURA_INVALIDA");
+    EXPECT_NE(r.error().message.find(c.trecho), std::string::npos) << c.comentario << ": " << r.error().message;
+  }
+}
+
 class Pacote : public ::testing::Test {
  protected:
   // Um .tar.gz feito pelo tar do sistema com as entradas dadas.
@@ -223,15 +258,23 @@ class Pacote : public ::testing::Test {
     apoio::gravar_arquivo(conteudo_ / "marlune", executavel_);
     apoio::gravar_arquivo(conteudo_ / "LEIAME", "outro");
     apoio::gravar_arquivo(conteudo_ / "sub" / "marlune", "não é este");
+    // Nomes que não cabem nos 100 bytes do cabeçalho, fora de conteudo_.
+    longos_ = pasta_.caminho() / "longos";
+    apoio::fs::create_directories(longos_);
+    apoio::gravar_arquivo(longos_ / nome_longo_, "x");
+    apoio::fs::create_symlink(nome_longo_, longos_ / "ligacao");
   }
+  // Entradas de conteudo_ seguidas de uma de longos_.
+  std::string com_longo(const std::string& entrada) { return "marlune -C '" + longos_.string() + "' " + entrada; }
   apoio::PastaTemporaria pasta_;
-  apoio::fs::path conteudo_;
+  apoio::fs::path conteudo_, longos_;
+  std::string nome_longo_ = std::string(120, 'a');
   std::string executavel_ = std::string("\x7f" "ELF", 4) + std::string(70000, '\x01');
 };
 
 TEST_F(Pacote, AchaOExecutavel) {
   for (auto [entradas, opcoes] : {std::pair{"marlune", "--format=ustar"}, std::pair{"LEIAME sub marlune", ""},
-                                  std::pair{".", "--format=gnu"}, std::pair{".", "--format=pax"}}) {
+                                  std::pair{".", "--format=gnu"}}) {
     auto r = executavel_do_pacote(tar(entradas, opcoes));
     ASSERT_TRUE(r) << entradas << " " << opcoes << ": " << r.error().message;
     EXPECT_EQ(std::string(r->begin(), r->end()), executavel_) << entradas << " " << opcoes;
@@ -244,6 +287,10 @@ TEST_F(Pacote, RecusaPacotesMalformados) {
   std::vector<std::uint8_t> truncado(bom.begin(), bom.begin() + static_cast<long>(bom.size() / 2));
   auto corrompido = bom;
   corrompido[corrompido.size() / 2] ^= 0xFF;
+  auto dois_membros = bom;
+  dois_membros.insert(dois_membros.end(), bom.begin(), bom.end());
+  auto com_lixo = bom;
+  com_lixo.push_back('x');
   struct Caso {
     const char* nome;
     std::vector<std::uint8_t> dados;
@@ -255,6 +302,15 @@ TEST_F(Pacote, RecusaPacotesMalformados) {
       {"truncado", truncado, "gzip incompleto"},
       {"corrompido", corrompido, "gzip"},
       {"sem o executável", sem, "sem o arquivo \"marlune\""},
+      // O gzip do sistema lê os dois membros; o tar de dentro ganharia o que vem depois.
+      {"dois membros gzip", dois_membros, "dados depois do fim do gzip"},
+      {"bytes depois do gzip", com_lixo, "dados depois do fim do gzip"},
+      // O tar extrai a última das duas; ler a primeira instalaria outra coisa.
+      {"executável duas vezes", tar("marlune ./marlune"), "mais de uma entrada \"marlune\""},
+      {"pax por entrada", tar("marlune", "--format=pax"), "cabeçalho pax"},
+      {"pax global", tar("marlune", "--format=pax --pax-option=comment=x"), "cabeçalho pax"},
+      {"nome longo do GNU", tar(com_longo(nome_longo_), "--format=gnu"), "nome longo do GNU"},
+      {"ligação longa do GNU", tar(com_longo("ligacao"), "--format=gnu"), "nome longo do GNU"},
   };
   for (const auto& c : casos) {
     auto r = executavel_do_pacote(c.dados);

@@ -82,7 +82,7 @@ TEST_F(Reinicio, PacoteQueNaoInstalaRecomecaSemTroca) {
   apoio::gravar_arquivo(conteudo / "outro", "x");
   auto pacote = servico_.atualizacoes() / "p.tar.gz";
   apoio::rodar("tar -czf '" + pacote.string() + "' -C '" + conteudo.string() + "' outro");
-  auto assinatura = apoio::assinar(chaves_, pacote);
+  auto assinatura = apoio::assinar(chaves_, pacote, false, "marlune 0.3.0 linux-" MARLUNE_ARCH " p.tar.gz");
   apoio::gravar_arquivo(servico_.atualizacoes() / "latest.json",
                         R"({"version":"0.3.0","url":")" + servico_.base() + R"(/download/p.tar.gz","signature":")" +
                             assinatura + "\"}");

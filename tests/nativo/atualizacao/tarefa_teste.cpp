@@ -57,7 +57,15 @@ class Tarefa : public ::testing::Test {
     servidor_.manifesto(apoio::ler_arquivo(saida / "latest.json"));
     servidor_.arquivo(caminho, apoio::ler_arquivo(pacote));
     pacote_ = apoio::ler_arquivo(pacote);
+    assinatura_ = apoio::base64(apoio::ler_arquivo(pacote.string() + ".minisig"));
+    arquivo_ = pacote;
     return caminho;
+  }
+
+  // Um manifesto forjado: a versão dada apontando para um pacote já publicado.
+  void oferecer(const std::string& versao, const std::string& caminho, const std::string& assinatura) {
+    servidor_.manifesto(R"({"version":")" + versao + R"(","platforms":{"linux-)" MARLUNE_ARCH R"(":{"url":")" +
+                        servidor_.base() + caminho + R"(","signature":")" + assinatura + "\"}}}");
   }
 
   Registrar registrar() {
@@ -76,7 +84,8 @@ class Tarefa : public ::testing::Test {
   apoio::Chaves chaves_;
   apoio::fs::path executavel_;
   std::shared_ptr<Instalador> instalador_;
-  std::string pacote_;
+  std::string pacote_, assinatura_;
+  apoio::fs::path arquivo_;
   Atualizacao atualizacao_;
   std::mutex trava_log_;
   std::vector<std::string> log_;
@@ -139,6 +148,19 @@ TEST_F(Tarefa, FalhasVoltamANadaComUmaLinhaNoLog) {
        "Download request failed with status: 404"},
       {"manifesto 404", [&] { servidor_.manifesto(""); }, "Download request failed with status: 404"},
       {"manifesto ilegível", [&] { servidor_.manifesto("<html>"); }, "manifesto inválido"},
+      // Assinados de verdade, mas publicados como outra coisa.
+      {"pacote antigo num manifesto de versão nova",
+       [&] {
+         auto caminho = publicar("0.2.0", chaves_);
+         oferecer("0.3.0", caminho, assinatura_);
+       },
+       "o pacote foi assinado como versão 0.2.0, mas o manifesto diz 0.3.0"},
+      {"pacote de outra plataforma",
+       [&] {
+         auto caminho = publicar("0.3.0", chaves_);
+         oferecer("0.3.0", caminho, apoio::assinar(chaves_, arquivo_, false, "marlune 0.3.0 windows-x86_64 p"));
+       },
+       "o pacote foi assinado para windows-x86_64"},
   };
   for (const auto& c : casos) {
     log_.clear();
