@@ -16,7 +16,7 @@ const FORMATOS = [
   [`cor('#abc')`, '#abc'], [`cor('#11223344')`, '#11223344'], [`cor('var(--accent)')`, 'var(--accent)'], [`cor('#12')`, 'var(--ui-quiet)'],
   [`icone('ph-house')`, 'ph-house'], [`icone('fa-house')`, 'ph-circle'], [`icone('ph-House', 'ph-x')`, 'ph-x'], [`icone('ph-a b')`, 'ph-circle'],
   ['num(2)', '2'], ['num(2.26)', '2,3'], ['num(2.26, 2)', '2,26'], ['num(6.4)', '6,4'], ['num(1234.56)', '1.234,6'],
-  ['num(null)', '—'], ['num(NaN)', '—'], [`num('abc')`, '—'], ['num(0)', '0'],
+  ['num(null)', '—'], ['num(NaN)', '—'], [`num('abc')`, '—'], ['num(0)', '0'], ['num(-0)', '0'], ['num(-0.04)', '0'], ['num(-0.001, 2)', '0'], ['num(-0.06)', '-0,1'],
   ['pct(12.6)', '13%'], ['pct(null)', '—'], ['pct(0)', '0%'],
   ['horasUteis(6.4)', '6,4 h'], ['horasUteis(undefined)', '—'],
   ['idade(59)', 'há 59 min'], ['idade(90)', 'há 1,5 h'], ['idade(600)', 'há 1 dia útil'], ['idade(630)', 'há 1,1 dia útil'],

@@ -144,8 +144,9 @@
       try { return decodificar(p); } catch (e) { return p; }
     });
     var nome = pecas[0] || 'inicio';
-    if (nome === 'p') {
-      var numero = String(pecas[1] || '').toUpperCase();
+    // #/p/1043 e #/pedido?numero=1043 levam ao mesmo pedido; número ausente ou inválido, ao Início.
+    if (nome === 'p' || nome === 'pedido') {
+      var numero = String((nome === 'p' ? pecas[1] : params.numero) || '').toUpperCase();
       if (/^\d+$/.test(numero)) numero = 'PED-' + numero;
       if (!/^PED-\d{1,9}$/.test(numero)) return { nome: 'inicio', params: {} };
       params.numero = numero;

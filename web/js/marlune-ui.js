@@ -58,7 +58,9 @@
     var v = typeof n === 'number' ? n : Number(n);
     if (isNaN(v)) return '—';
     var c = typeof casas === 'number' && casas >= 0 ? Math.min(20, Math.floor(casas)) : 1;
-    return formatoNum(c).format(v);
+    var texto = formatoNum(c).format(v);
+    // O que arredonda para zero é zero, sem sinal.
+    return /^-[0,]*$/.test(texto) ? texto.slice(1) : texto;
   }
   function pct(n) {
     if (n === null || n === undefined || isNaN(Number(n))) return '—';
