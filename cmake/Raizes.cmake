@@ -1,19 +1,22 @@
 # Raízes TLS embutidas: a lista pública do Debian (ca-certificates) e, só no
 # build de desenvolvimento, a CA do serviço local, que o próprio serviço cria
-# quando falta. Incluído pelo CMakeLists do topo; também roda como script (-P).
+# quando falta e troca quando é de antes da restrição a localhost. Incluído pelo
+# CMakeLists do topo; também roda como script (-P).
 
 if(CMAKE_SCRIPT_MODE_FILE)
   file(READ "${PUBLICO}" _publico)
   set(_dev "")
   if(NOT "${DEV_CA}" STREQUAL "")
-    if(NOT EXISTS "${DEV_CA}")
-      if("${SERVICO}" STREQUAL "")
-        message(FATAL_ERROR "A CA de desenvolvimento ${DEV_CA} não existe e este build não cria o serviço local: construa o preset dev antes")
-      endif()
-      execute_process(COMMAND "${SERVICO}" --dados "${DADOS}" --preparar-certificados RESULT_VARIABLE _r)
+    if(NOT "${SERVICO}" STREQUAL "")
+      # A cada build, antes de embutir: o serviço cria a CA que falta e troca uma antiga (sem a
+      # restrição a localhost), como faria ao subir; assim o build e o serviço confiam na mesma.
+      # Com tudo em dia, não muda nada.
+      execute_process(COMMAND "${SERVICO}" --dados "${DADOS}" --preparar-certificados RESULT_VARIABLE _r OUTPUT_QUIET)
       if(NOT _r EQUAL 0 OR NOT EXISTS "${DEV_CA}")
-        message(FATAL_ERROR "O serviço local não criou a CA de desenvolvimento em ${DEV_CA}")
+        message(FATAL_ERROR "O serviço local não preparou a CA de desenvolvimento em ${DEV_CA}")
       endif()
+    elseif(NOT EXISTS "${DEV_CA}")
+      message(FATAL_ERROR "A CA de desenvolvimento ${DEV_CA} não existe e este build não cria o serviço local: construa o preset dev antes")
     endif()
     file(READ "${DEV_CA}" _dev)
   endif()

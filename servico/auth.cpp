@@ -30,7 +30,10 @@ std::string normalizarEmail(const Ctx& c) {
 std::string mascarar(const std::string& email) {
   auto arroba = email.find('@');
   std::string local = email.substr(0, arroba);
-  std::string visivel = local.substr(0, std::min<std::size_t>(2, local.size() > 2 ? 2 : 1));
+  std::size_t n = std::min<std::size_t>(2, local.size() > 2 ? 2 : 1);
+  // Sem cortar um caractere UTF-8 ao meio (a resposta inteira viraria JSON inválido).
+  while (n > 0 && n < local.size() && (static_cast<unsigned char>(local[n]) & 0xc0) == 0x80) --n;
+  std::string visivel = local.substr(0, n);
   return visivel + "•••" + email.substr(arroba);
 }
 

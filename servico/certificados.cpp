@@ -1,5 +1,7 @@
 #include "certificados.hpp"
 
+#include "opcoes.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -60,6 +62,30 @@ bool extensao(X509* cert, X509* emissor, int nid, const char* valor) {
   return ok;
 }
 
+// A CA só responde por localhost e 127.0.0.1: o build de desenvolvimento confia nela além das raízes
+// públicas, e com a restrição (crítica) uma chave vazada não serve para se passar por outro endereço.
+constexpr const char* RESTRICAO_NOMES = "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255";
+
+X509_EXTENSION* restricaoEsperada() {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, nullptr, nullptr, nullptr, nullptr, 0);
+  return X509V3_EXT_conf_nid(nullptr, &ctx, NID_name_constraints, RESTRICAO_NOMES);
+}
+
+// A CA tem exatamente a restrição de nomes de hoje; uma CA antiga, sem ela, é trocada.
+bool caRestrita(X509* ca) {
+  int i = X509_get_ext_by_NID(ca, NID_name_constraints, -1);
+  if (i < 0 || X509_get_ext_by_NID(ca, NID_name_constraints, i) >= 0) return false;
+  X509_EXTENSION* tem = X509_get_ext(ca, i);
+  X509_EXTENSION* quer = restricaoEsperada();
+  if (!quer) return false;
+  bool igual = X509_EXTENSION_get_critical(tem) == X509_EXTENSION_get_critical(quer) &&
+               ASN1_OCTET_STRING_cmp(X509_EXTENSION_get_data(tem), X509_EXTENSION_get_data(quer)) == 0;
+  X509_EXTENSION_free(quer);
+  return igual;
+}
+
 Cert montar(EVP_PKEY* chave, const char* nome, X509* emissor, EVP_PKEY* chaveEmissor, long dias, bool ehCa) {
   Cert c(X509_new());
   if (!c) return nullptr;
@@ -81,7 +107,8 @@ Cert montar(EVP_PKEY* chave, const char* nome, X509* emissor, EVP_PKEY* chaveEmi
   bool ok = extensao(c.get(), quem, NID_subject_key_identifier, "hash");
   if (ehCa) {
     ok = ok && extensao(c.get(), quem, NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
-         extensao(c.get(), quem, NID_key_usage, "critical,keyCertSign,cRLSign");
+         extensao(c.get(), quem, NID_key_usage, "critical,keyCertSign,cRLSign") &&
+         extensao(c.get(), quem, NID_name_constraints, RESTRICAO_NOMES);
   } else {
     ok = ok && extensao(c.get(), quem, NID_authority_key_identifier, "keyid:always") &&
          extensao(c.get(), quem, NID_basic_constraints, "critical,CA:FALSE") &&
@@ -111,14 +138,14 @@ Certificados Certificados::em(const std::filesystem::path& d) {
 }
 
 std::string prepararCertificados(const std::filesystem::path& dados) {
+  if (auto erro = prepararPasta(dados); !erro.empty()) return erro;
   std::error_code ec;
-  std::filesystem::create_directories(dados, ec);
-  if (ec) return "não foi possível criar a pasta de dados " + dados.string() + ": " + ec.message();
   auto c = Certificados::em(dados);
 
   Cert ca = lerCert(c.ca);
   Chave caChave = lerChave(c.caChave);
-  if (!ca || !caChave || X509_check_private_key(ca.get(), caChave.get()) != 1) {
+  if (!ca || !caChave || X509_check_private_key(ca.get(), caChave.get()) != 1 || !caRestrita(ca.get())) {
+    // Chave nova também: o certificado antigo, sem restrição, não assina mais nada.
     caChave = novaChave();
     if (!caChave) return "não foi possível gerar a chave da CA";
     ca = montar(caChave.get(), "Marlune CA de desenvolvimento", nullptr, caChave.get(), 3650, true);

@@ -1,5 +1,7 @@
 #include "esquema.hpp"
 
+#include <string>
+
 namespace servico {
 
 namespace {
@@ -77,6 +79,16 @@ CREATE TABLE idempotencia (
   corpo TEXT NOT NULL, criado_em INTEGER NOT NULL, PRIMARY KEY (chave, pessoa_id, rota));
 CREATE TABLE contadores_vandro (time_key TEXT PRIMARY KEY, proximo INTEGER NOT NULL);
 )SQL";
+
+// Sugestões sabem para quem foram feitas e que pedido ofereceram para acompanhar; a chave de
+// idempotência guarda o hash do corpo. Respostas guardadas antes disso não têm o hash e saem.
+constexpr const char* ESQUEMA_V2 = R"SQL(
+ALTER TABLE sugestoes ADD COLUMN pessoa_id INTEGER REFERENCES pessoas(id);
+ALTER TABLE sugestoes ADD COLUMN oferece_pedido_id INTEGER REFERENCES pedidos(id);
+CREATE INDEX sugestoes_oferta ON sugestoes(pessoa_id, oferece_pedido_id);
+DELETE FROM idempotencia;
+ALTER TABLE idempotencia ADD COLUMN corpo_hash TEXT NOT NULL DEFAULT '';
+)SQL";
 }  // namespace
 
 bool prepararEsquema(Banco& db) {
@@ -84,7 +96,8 @@ bool prepararEsquema(Banco& db) {
   if (versao >= VERSAO_ESQUEMA) return false;
   Transacao t(db);
   if (versao < 1) db.script(ESQUEMA_V1);
-  db.script("PRAGMA user_version = 1");
+  if (versao < 2) db.script(ESQUEMA_V2);
+  db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;
 }

@@ -18,10 +18,17 @@ std::optional<std::string> Ctx::query(const char* nome) const {
   return req.get_param_value(nome);
 }
 
+const json& Ctx::membro(const char* nome) const {
+  static const json nulo;
+  auto it = corpo.find(nome);
+  return it == corpo.end() ? nulo : *it;
+}
+
 std::optional<std::string> Ctx::textoOpc(const char* campo, std::size_t max) const {
-  if (!corpo.contains(campo) || corpo[campo].is_null()) return std::nullopt;
-  if (!corpo[campo].is_string()) invalido(std::string("O campo ") + campo + " precisa ser um texto.");
-  std::string v = corpo[campo].get<std::string>();
+  const json& m = membro(campo);
+  if (m.is_null()) return std::nullopt;
+  if (!m.is_string()) invalido(std::string("O campo ") + campo + " precisa ser um texto.");
+  std::string v = m.get<std::string>();
   auto ini = v.find_first_not_of(" \t\r\n");
   if (ini == std::string::npos) return std::nullopt;
   v = v.substr(ini, v.find_last_not_of(" \t\r\n") - ini + 1);
@@ -75,11 +82,83 @@ std::string aleatorio(std::size_t bytes) {
 
 namespace {
 
+// Marca que o gancho de antes das rotas põe no lugar do Content-Encoding; a que vier de fora é apagada.
+constexpr const char* MARCA_COMPRIMIDO = "X-Marlune-Corpo-Comprimido";
+const char* const MSG_COMPRIMIDO = "O serviço não aceita corpo comprimido (Content-Encoding). Envie o JSON sem compressão.";
+
+}  // namespace
+
+// O httplib descomprime o corpo ao lê-lo, antes de qualquer manipulador e sem limite (os 2 MiB contam
+// os bytes comprimidos). Responder já no gancho deixaria o corpo sem ler, e o fechamento com dados
+// pendentes vira um reset que o cliente pode ver antes da resposta. Então o gancho (que roda antes da
+// leitura) tira o Content-Encoding: o corpo é lido cru, dentro do limite, e ninguém o usa; a rota
+// recusa sem rodar nada e o gancho de depois das rotas dá a mesma resposta em qualquer caminho.
+//
+// Sem Content-Length, este httplib lê o corpo de uma escrita inteiro, sem o limite de 2 MiB: em partes
+// (Transfer-Encoding) ou até a conexão fechar. O cliente sempre manda Content-Length; o resto é recusado
+// já no gancho (411, ou 415 se vier comprimido) e a conexão fecha sem ler o corpo.
+void recusarCorposSemLimite(httplib::Server& srv, Servico& s) {
+  srv.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+    const std::string& m = req.method;
+    bool escrita = m == "POST" || m == "PUT" || m == "PATCH" || m == "DELETE";
+    if (req.has_header("Transfer-Encoding") || (escrita && !req.has_header("Content-Length"))) {
+      bool comprimido = req.has_header("Content-Encoding");
+      std::string rid = s.novoRequestId();
+      res.status = comprimido ? 415 : 411;
+      res.set_header("X-Request-Id", rid);
+      res.set_header("Connection", "close");
+      res.set_content(envelopeErro(comprimido ? "UNSUPPORTED_MEDIA_TYPE" : "LENGTH_REQUIRED",
+                                   comprimido ? MSG_COMPRIMIDO : "Envie o corpo com Content-Length, sem Transfer-Encoding.",
+                                   rid)
+                          .dump(),
+                      "application/json; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // O Request do httplib não é const (é um local de process_request); o gancho só recebe a vista const.
+    auto& r = const_cast<httplib::Request&>(req);
+    r.headers.erase(MARCA_COMPRIMIDO);
+    if (r.has_header("Content-Encoding")) {
+      r.headers.erase("Content-Encoding");
+      r.set_header(MARCA_COMPRIMIDO, "1");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  srv.set_post_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header(MARCA_COMPRIMIDO) || res.status == 415) return;
+    std::string rid = s.novoRequestId();
+    res.status = 415;
+    // Este gancho roda com os cabeçalhos da resposta já montados: troca também o Content-Length.
+    for (const char* h : {"Idempotent-Replayed", "X-Request-Id", "Content-Type", "Content-Length", "Content-Disposition"})
+      res.headers.erase(h);
+    res.set_header("X-Request-Id", rid);
+    res.set_content(envelopeErro("UNSUPPORTED_MEDIA_TYPE", MSG_COMPRIMIDO, rid).dump(), "application/json; charset=utf-8");
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+  });
+}
+
+namespace {
+
 bool chaveValida(const std::string& k) {
   if (k.size() < 8 || k.size() > 200) return false;
   for (char c : k)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == ':')) return false;
   return true;
+}
+
+// O parser do nlohmann lê sem recursão, mas copiar ou comparar uma árvore funda estoura a pilha:
+// a profundidade é conferida enquanto lê e nada abaixo do limite chega a ser montado.
+json lerCorpo(const std::string& texto) {
+  bool fundo = false;
+  json::parser_callback_t limite = [&fundo](int profundidade, json::parse_event_t evento, json&) {
+    if ((evento == json::parse_event_t::object_start || evento == json::parse_event_t::array_start) &&
+        profundidade >= PROFUNDIDADE_MAX)
+      fundo = true;
+    return !fundo;
+  };
+  json corpo = json::parse(texto, limite, false);
+  if (fundo) invalido("O corpo tem níveis demais (no máximo " + std::to_string(PROFUNDIDADE_MAX) + ").");
+  if (corpo.is_discarded() || !corpo.is_object()) invalido("O corpo precisa ser um objeto JSON.");
+  return corpo;
 }
 
 void responder(httplib::Response& res, int status, const json& corpo, const std::string& requestId) {
@@ -111,23 +190,26 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
   auto h = [&s, fn = std::move(fn), acesso, escrita, metodo](const httplib::Request& req, httplib::Response& res) {
     std::string rid = s.novoRequestId();
     try {
+      if (req.has_header(MARCA_COMPRIMIDO)) throw ErroApi(415, "UNSUPPORTED_MEDIA_TYPE", MSG_COMPRIMIDO);
       std::lock_guard trava(s.trava());
       Ctx c{s, req, rid, nullptr, json::object(), s.agora()};
-      if (escrita && !req.body.empty()) {
-        c.corpo = json::parse(req.body, nullptr, false);
-        if (c.corpo.is_discarded() || !c.corpo.is_object())
-          invalido("O corpo precisa ser um objeto JSON.");
-      }
+      if (escrita && !req.body.empty()) c.corpo = lerCorpo(req.body);
       if (acesso == Acesso::Pessoa) c.eu = autenticar(c);
-      std::string chave;
+      std::string chave, corpoHash;
       std::string rotaChave = metodo + " " + req.path;
       if (escrita && acesso == Acesso::Pessoa) {
         chave = req.get_header_value("Idempotency-Key");
         if (!chaveValida(chave))
           invalido("Falta a chave de idempotência (Idempotency-Key, 8 a 200 caracteres).");
-        auto q = c.db().consulta("SELECT status, corpo FROM idempotencia WHERE chave = ? AND pessoa_id = ? AND rota = ?",
-                                 chave, c.eu->id, rotaChave);
+        // O corpo já lido e escrito de novo: espaços e ordem dos membros não contam, o conteúdo sim.
+        corpoHash = hashHex(c.corpo.dump());
+        auto q = c.db().consulta(
+            "SELECT status, corpo, corpo_hash FROM idempotencia WHERE chave = ? AND pessoa_id = ? AND rota = ?", chave,
+            c.eu->id, rotaChave);
         if (q.passo()) {
+          if (q.texto(2) != corpoHash)
+            throw ErroApi(422, "IDEMPOTENCY_KEY_REUSED",
+                          "Essa chave de idempotência já foi usada com outro conteúdo. Envie de novo com uma chave nova.");
           res.set_header("Idempotent-Replayed", "true");
           responder(res, static_cast<int>(q.inteiro(0)), json::parse(q.texto(1)), rid);
           return;
@@ -148,8 +230,9 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
       }
       json corpo = {{"success", true}, {"data", r.data}, {"requestId", rid}};
       if (!chave.empty())
-        c.db().executar("INSERT INTO idempotencia (chave, pessoa_id, rota, status, corpo, criado_em) VALUES (?,?,?,?,?,?)",
-                        chave, c.eu->id, rotaChave, r.status, corpo.dump(), c.agora);
+        c.db().executar(
+            "INSERT INTO idempotencia (chave, pessoa_id, rota, status, corpo, corpo_hash, criado_em) VALUES (?,?,?,?,?,?,?)",
+            chave, c.eu->id, rotaChave, r.status, corpo.dump(), corpoHash, c.agora);
       t.confirmar();
       if (r.status == 204) {
         res.status = 204;

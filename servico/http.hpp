@@ -36,6 +36,8 @@ struct Ctx {
   const Referencia& ref() const { return s.ref(); }
   Banco& db() const { return s.db(); }
   std::optional<std::string> query(const char* nome) const;
+  // Um membro do corpo por referência (null quando falta): nada de copiar subárvores.
+  const json& membro(const char* nome) const;
   std::string texto(const char* campo, bool obrigatorio, const std::string& msg, std::size_t max = 5000) const;
   std::optional<std::string> textoOpc(const char* campo, std::size_t max = 5000) const;
 };
@@ -58,7 +60,14 @@ enum class Acesso { Publico, Pessoa };
 void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std::string& padrao, Acesso acesso,
           Manipulador fn);
 
+// Corpos JSON aninhados além disso são recusados na leitura (400), antes de qualquer cópia recursiva.
+inline constexpr int PROFUNDIDADE_MAX = 256;
+
 json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId);
+
+// Corpo com Content-Encoding: 415 em qualquer caminho, sem descomprimir (o cliente nunca comprime);
+// escrita sem Content-Length (em partes ou até fechar: sem limite de tamanho no httplib): 411.
+void recusarCorposSemLimite(httplib::Server& srv, Servico& s);
 std::string hashHex(const std::string& texto);  // SHA-256
 std::string aleatorio(std::size_t bytes);       // base64url
 

@@ -98,8 +98,13 @@ Parecido maisParecido(Ctx& c, const Espaco& e, const std::string& texto, std::in
   return melhor;
 }
 
-std::string guardar(Ctx& c, std::optional<std::int64_t> pedido, const json& dados) {
-  c.db().executar("INSERT INTO sugestoes (pedido_id, dados, criado_em) VALUES (?, ?, ?)", pedido, dados.dump(), c.agora);
+// Guarda para quem a sugestão foi feita e, quando ela oferece acompanhar um pedido, qual:
+// só essa oferta deixa a pessoa seguir um pedido que ela ainda não vê.
+std::string guardar(Ctx& c, std::optional<std::int64_t> pedido, const json& dados,
+                    std::optional<std::int64_t> oferece = std::nullopt) {
+  c.db().executar(
+      "INSERT INTO sugestoes (pedido_id, pessoa_id, oferece_pedido_id, dados, criado_em) VALUES (?, ?, ?, ?, ?)", pedido,
+      c.eu->id, oferece, dados.dump(), c.agora);
   return std::to_string(c.db().ultimoId());
 }
 
@@ -190,7 +195,9 @@ json classificar(Ctx& c, Quadro& q, const Espaco& e, const std::string& titulo, 
   Parecido dup = maisParecido(c, e, texto, 0, c.eu->id);
   auto ranking = ranquear(r, e, texto);
   json dados;
+  std::optional<std::int64_t> oferece;
   if (dup.pedido && dup.p >= e.config.value("ia", json::object()).value("limiarDuplicata", 0.55)) {
+    oferece = dup.pedido->id;
     std::string num = numeroTexto(dup.pedido->numero);
     dados["cartao"] = {{"tipo", "repetido"}, {"eyebrow", "Parece com um pedido aberto"}, {"origem", "modelo local"},
                        {"confianca", dup.p >= 0.75 ? "alta" : "media"},
@@ -226,7 +233,7 @@ json classificar(Ctx& c, Quadro& q, const Espaco& e, const std::string& titulo, 
   } else {
     dados["acao"] = {{"tipo", "nenhuma"}};
   }
-  dados["sugestaoId"] = guardar(c, std::nullopt, dados);
+  dados["sugestaoId"] = guardar(c, std::nullopt, dados, oferece);
   return dados;
 }
 

@@ -23,6 +23,15 @@ std::filesystem::path dadosPadrao() {
   return std::filesystem::path(home && *home ? home : ".") / ".local/share/marlune-servico";
 }
 
+std::string prepararPasta(const std::filesystem::path& dados) {
+  std::error_code ec;
+  std::filesystem::create_directories(dados, ec);
+  if (ec) return "não foi possível criar a pasta de dados " + dados.string() + ": " + ec.message();
+  std::filesystem::permissions(dados, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  if (ec) return "não foi possível fechar a pasta de dados " + dados.string() + " para os outros: " + ec.message();
+  return "";
+}
+
 namespace {
 bool numero(const std::string& s, long minimo, long maximo, long& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);

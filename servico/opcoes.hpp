@@ -28,6 +28,9 @@ struct LeituraOpcoes {
 };
 LeituraOpcoes lerOpcoes(const std::vector<std::string>& args);
 std::filesystem::path dadosPadrao();
+// Cria a pasta de dados só para o dono (0700) e fecha uma que já existia aberta para os outros:
+// nela ficam a chave da CA, o banco e a caixa de saída com os códigos. Devolve "" ou o erro.
+std::string prepararPasta(const std::filesystem::path& dados);
 extern const char* const AJUDA;
 
 }  // namespace servico

@@ -135,7 +135,7 @@ json mesclar(Ctx& c, Quadro& q, Pedido& p) {
   if (!alvo || alvo->espacoId != p.espacoId) naoEncontrado("Pedido de destino não encontrado neste espaço.");
   if (alvo->confidencial) conflito("Não dá para mesclar em um pedido confidencial.");
   if (!ATIVOS.contains(alvo->status)) conflito("Só dá para mesclar em um pedido ativo.");
-  bool viaIa = c.corpo.value("viaIa", false);
+  bool viaIa = c.membro("viaIa") == true;
   std::vector<std::int64_t> novos = {p.solicitanteId};
   for (auto id : q.extras(p.id)) novos.push_back(id);
   for (auto id : novos)
@@ -300,7 +300,8 @@ json mensagem(Ctx& c, Quadro& q, Pedido& p) {
 void rotasAcoes(httplib::Server& srv, Servico& s) {
   comando(srv, s, "/aprovacao", "", [](Ctx& c, Quadro& q, Pedido& p) {
     auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
-    std::string d = c.corpo.value("decisao", "");
+    const json& decisao = c.membro("decisao");
+    std::string d = decisao.is_string() ? decisao.get<std::string>() : "";
     if (std::find(acoes.begin(), acoes.end(), d == "negar" ? "negar" : "aprovar") == acoes.end()) {
       const Pessoa* sol = c.ref().pessoa(p.solicitanteId);
       if (p.status == "aprovacao" && sol && c.ref().gestorDoSetor(c.eu->id, sol->setorId) && p.solicitanteId != c.eu->id)
@@ -324,7 +325,8 @@ void rotasAcoes(httplib::Server& srv, Servico& s) {
   comando(srv, s, "/cancelar", "cancelar", cancelar);
   comando(srv, s, "/mensagens", "", mensagem);
 
-  // Seguir pode vir de quem ainda não vê o pedido (sugestão da IA no formulário novo).
+  // Seguir pode vir de quem ainda não vê o pedido, mas só pela sugestão da IA no formulário novo:
+  // o `ia` do corpo não prova nada; vale uma classificação feita para esta pessoa que ofereceu este pedido.
   rota(srv, s, "POST", R"(/api/pedidos/([^/]+)/seguir)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     Quadro q(c);
     auto n = numeroDe(c.req.matches[1]);
@@ -332,9 +334,16 @@ void rotasAcoes(httplib::Server& srv, Servico& s) {
     auto p = pedidoPorNumero(c.db(), *n);
     if (!p) naoEncontrado("Pedido não encontrado.");
     auto rel = relacao(c.ref(), *p, *c.eu, q.extras(p->id));
-    bool viaIa = c.corpo.value("ia", false);
     if (rel && (*rel == "equipe" || *rel == "solicitante")) proibido("Você já vê este pedido.");
-    if (!rel && (!viaIa || p->confidencial)) proibido("Este pedido não está visível para você.");
+    if (!rel) {
+      bool viaIa = c.membro("ia") == true;
+      bool oferecido = viaIa && !p->confidencial &&
+                       c.db()
+                           .inteiro("SELECT 1 FROM sugestoes WHERE pessoa_id = ? AND oferece_pedido_id = ? LIMIT 1",
+                                    c.eu->id, p->id)
+                           .has_value();
+      if (!oferecido) proibido("Este pedido não está visível para você.");
+    }
     if (p->status != "aprovacao" && !ATIVOS.contains(p->status)) conflito("Só dá para acompanhar um pedido em andamento.");
     c.db().executar("INSERT OR IGNORE INTO extras (pedido_id, pessoa_id, criado_em) VALUES (?,?,?)", p->id, c.eu->id, c.agora);
     historico(c, *p, c.eu->id, "seguir", "passou a acompanhar o pedido");

@@ -220,11 +220,10 @@ Resposta abrir(Ctx& c) {
   std::string urgencia = c.textoOpc("urgencia", 40).value_or("");
   if (!opcaoValida(*e, "impacto", impacto) || !opcaoValida(*e, "urgencia", urgencia))
     invalido("Responda quem é afetado e se o trabalho parou.");
-  json campos = validarCampos(*t, c.corpo.value("campos", json(nullptr)));
+  json campos = validarCampos(*t, c.membro("campos"));
   std::string nivel = e->config["prioridade"]["matriz"][impacto][urgencia].get<std::string>();
   std::optional<std::int64_t> sugestao;
-  if (c.corpo.contains("iaSugestaoId") && !c.corpo["iaSugestaoId"].is_null()) {
-    const auto& s = c.corpo["iaSugestaoId"];
+  if (const json& s = c.membro("iaSugestaoId"); !s.is_null()) {
     std::string sv = s.is_string() ? s.get<std::string>() : s.is_number_integer() ? std::to_string(s.get<std::int64_t>()) : "";
     if (!sv.empty() && sv.size() < 18 && std::all_of(sv.begin(), sv.end(), ::isdigit)) sugestao = std::stoll(sv);
   }

@@ -6,11 +6,13 @@
 #include "rotas.hpp"
 #include "semente.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <random>
 
@@ -20,10 +22,55 @@ std::int64_t agoraReal() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+std::string paraLog(std::string_view texto) {
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  s.reserve(texto.size());
+  auto escapar = [&](unsigned char b) {
+    s += "\\x";
+    s += hex[b >> 4];
+    s += hex[b & 15];
+  };
+  for (std::size_t i = 0; i < texto.size();) {
+    auto b = static_cast<unsigned char>(texto[i]);
+    if (b < 0x20 || b == 0x7f) {
+      escapar(b);
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      s += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // UTF-8 válido passa, menos os controles C1 (U+0080 a U+009F: o CSI U+009B também move o terminal).
+    std::size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+    bool valido = n > 0 && i + n <= texto.size();
+    for (std::size_t k = 1; valido && k < n; ++k) valido = (static_cast<unsigned char>(texto[i + k]) & 0xc0) == 0x80;
+    if (valido) {
+      auto b1 = static_cast<unsigned char>(texto[i + 1]);
+      if ((b == 0xe0 && b1 < 0xa0) || (b == 0xed && b1 > 0x9f) || (b == 0xf0 && b1 < 0x90) || (b == 0xf4 && b1 > 0x8f) ||
+          (b == 0xc2 && b1 < 0xa0))
+        valido = false;
+    }
+    if (!valido) {
+      escapar(b);
+      ++i;
+      continue;
+    }
+    s.append(texto.substr(i, n));
+    i += n;
+  }
+  return s;
+}
+
+// O único lugar que escreve linhas de log: o que veio de fora (um e-mail, um caminho) sai sem
+// caracteres de controle, que mexeriam no terminal ou forjariam linhas.
 void log(const std::string& linha) {
   static std::mutex m;
+  std::string limpa = paraLog(linha);
   std::lock_guard t(m);
-  std::cout << "[servico] " << linha << std::endl;
+  std::cout << "[servico] " << limpa << std::endl;
 }
 
 Servico::Servico(Opcoes opcoes, Relogio relogio) : opcoes_(std::move(opcoes)), relogio_(std::move(relogio)) {
@@ -33,6 +80,9 @@ Servico::Servico(Opcoes opcoes, Relogio relogio) : opcoes_(std::move(opcoes)), r
 Servico::~Servico() = default;
 
 void Servico::abrir() {
+  if (auto erro = prepararPasta(opcoes_.dados); !erro.empty()) throw std::runtime_error(erro);
+  // Uma caixa de saída de antes, legível por todos, fica só para o dono.
+  ::chmod((opcoes_.dados / CAIXA_DE_SAIDA).c_str(), 0600);
   auto arquivo = opcoes_.dados / "marlune.db";
   if (opcoes_.resetar) {
     for (const char* suf : {"", "-wal", "-shm"}) std::filesystem::remove(arquivo.string() + suf);
@@ -63,8 +113,15 @@ std::string Servico::novoRequestId() {
 }
 
 void Servico::enviarEmail(const std::string& para, const std::string& linha) {
-  std::ofstream f(opcoes_.dados / "caixa-de-saida.txt", std::ios::app);
-  f << para << " " << linha << "\n";
+  // Os códigos de entrada ficam aqui: o arquivo nasce 0600 (e volta a 0600 se alguém o abriu).
+  auto caminho = opcoes_.dados / CAIXA_DE_SAIDA;
+  int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error("não foi possível abrir " + caminho.string());
+  ::fchmod(fd, 0600);
+  std::string texto = para + " " + linha + "\n";
+  bool ok = ::write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
+  ::close(fd);
+  if (!ok) throw std::runtime_error("não foi possível gravar em " + caminho.string());
   log("e-mail para " + para + ": " + linha);
 }
 
@@ -104,7 +161,8 @@ void registrarRotas(httplib::Server& srv, Servico& s) {
 }
 
 namespace {
-void ajustar(httplib::Server& srv) {
+void ajustar(httplib::Server& srv, Servico& s) {
+  recusarCorposSemLimite(srv, s);
   srv.set_tcp_nodelay(true);
   srv.set_keep_alive_max_count(1000);
   srv.set_keep_alive_timeout(30);
@@ -132,8 +190,8 @@ std::string Execucao::iniciar() {
   api_ = std::make_unique<httplib::SSLServer>(c.servidor.c_str(), c.servidorChave.c_str());
   vandro_ = std::make_unique<httplib::SSLServer>(c.servidor.c_str(), c.servidorChave.c_str());
   if (!api_->is_valid() || !vandro_->is_valid()) return "não foi possível carregar o certificado do servidor";
-  ajustar(*api_);
-  ajustar(*vandro_);
+  ajustar(*api_, s_);
+  ajustar(*vandro_, s_);
   registrarRotas(*api_, s_);
   registrarVandro(*vandro_, s_);
   auto ligar = [](httplib::SSLServer& srv, int porta) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace httplib {
@@ -20,6 +21,7 @@ class SSLServer;
 namespace servico {
 
 using Relogio = std::function<std::int64_t()>;
+inline constexpr const char* CAIXA_DE_SAIDA = "caixa-de-saida.txt";
 std::int64_t agoraReal();
 
 class Servico {
@@ -74,6 +76,8 @@ class Execucao {
   int porta_ = 0, portaVandro_ = 0;
 };
 
+// Uma linha no log; bytes de controle e UTF-8 inválido saem como \x1b.
 void log(const std::string& linha);
+std::string paraLog(std::string_view texto);
 
 }  // namespace servico
