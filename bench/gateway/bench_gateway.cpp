@@ -46,7 +46,10 @@ Figuras nativo(Comando& cmd, int em_voo) {
   std::function<void()> uma = [&] {
     const auto t0 = relogio::now();
     cmd.executar(args, [&, t0](Resultado<api::Json> r) {
-      if (!r || (*r)["status"] != 200) std::abort();
+      if (!r || (*r)["status"] != 200) {
+        std::fprintf(stderr, "api_request falhou: %s\n", r ? r->dump().c_str() : r.error().message.c_str());
+        std::abort();
+      }
       const std::string texto = r->dump();  // o que vai para a página
       (void)texto;
       bool outra = false;
@@ -121,7 +124,10 @@ Figuras direto(const std::string& url, int em_voo) {
     curl_multi_perform(multi, &correndo);
     while (CURLMsg* msg = curl_multi_info_read(multi, &n)) {
       if (msg->msg != CURLMSG_DONE) continue;
-      if (msg->data.result != CURLE_OK) std::abort();
+      if (msg->data.result != CURLE_OK) {
+        std::fprintf(stderr, "libcurl falhou: %s\n", curl_easy_strerror(msg->data.result));
+        std::abort();
+      }
       CURL* h = msg->easy_handle;
       Direta* d = nullptr;
       curl_easy_getinfo(h, CURLINFO_PRIVATE, &d);
@@ -164,7 +170,9 @@ void comparar(const char* protocolo, const std::string& base_txt) {
   (void)direto(base_txt + "api/ping", 50);
   for (int em_voo : {1, 50, 200}) {
     const Figuras d = direto(base_txt + "api/ping", em_voo);
+    const auto antes = cliente->transporte().conexoes_abertas();
     const Figuras n = nativo(cmd, em_voo);
+    std::fprintf(stderr, "conexoes novas: %llu\n", static_cast<unsigned long long>(cliente->transporte().conexoes_abertas() - antes));
     std::printf("%-8s %4d em voo | direto: mediana %8.1f us  p99 %8.1f us  %8.0f/s | api_request: mediana %8.1f us"
                 "  p99 %8.1f us  %8.0f/s | vazão %.2fx  mediana %+.1f us\n",
                 protocolo, em_voo, d.mediana_us, d.p99_us, d.por_segundo, n.mediana_us, n.p99_us, n.por_segundo,
