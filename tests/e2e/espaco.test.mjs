@@ -20,9 +20,9 @@ after(async () => {
   if (s) await s.fechar();
 });
 
-// Outra janela X que toma o foco (e cobre a tela, se pedido) até ser fechada.
-async function outraJanela(cobrir) {
-  const p = spawn("python3", [OUTRA_JANELA, ...(cobrir ? ["--cobrir"] : [])], { stdio: ["pipe", "pipe", "inherit"] });
+// Outra janela X que toma o foco (e esconde a do programa, se pedido) até ser fechada.
+async function outraJanela(esconder) {
+  const p = spawn("python3", [OUTRA_JANELA, ...(esconder ? ["--esconder"] : [])], { stdio: ["pipe", "pipe", "inherit"] });
   await new Promise((ok, falha) => {
     p.stdout.on("data", (d) => String(d).includes("pronta") && ok());
     p.once("exit", (c) => falha(new Error(`outra-janela saiu com ${c}`)));
@@ -45,6 +45,7 @@ const estado = () =>
       pausa: document.documentElement.hasAttribute('data-espaco-pausa'),
       visivel: document.visibilityState,
       foco: document.hasFocus(),
+      quando: Date.now(),
       estados: anims.map(function (a) { return a.playState; }),
       tempos: anims.map(function (a) { return [a.animationName, Math.round(a.currentTime)]; })
     };`);
@@ -57,11 +58,11 @@ test("a pausa segue o foco e a visibilidade, e o movimento volta de onde parou",
     return !e.pausa && todas(e, "running");
   }, 10000);
 
-  for (const [caso, cobrir, visivel] of [
+  for (const [caso, esconder, visivel] of [
     ["outra janela com o foco", false, "visible"],
-    ["janela coberta por outra", true, "hidden"],
+    ["janela escondida", true, "hidden"],
   ]) {
-    const outra = await outraJanela(cobrir);
+    const outra = await outraJanela(esconder);
     let parado;
     try {
       parado = await esperar(async () => {
@@ -79,11 +80,13 @@ test("a pausa segue o foco e a visibilidade, e o movimento volta de onde parou",
       const e = await estado();
       return !e.pausa && todas(e, "running") && e;
     }, 10000).catch(async () => assert.fail(`${caso}: não voltou: ${JSON.stringify(await estado())}`));
-    // Volta de onde parou: nenhuma animação saltou os 2 s em que ficou pausada.
+    // Volta de onde parou: cada animação andou menos que o tempo passado desde a pausa,
+    // descontados os 2 s em que ficou comprovadamente parada.
+    const passou = voltou.quando - parado.quando;
     parado.tempos.forEach(([nome, ms], i) => {
       const [nomeDepois, msDepois] = voltou.tempos[i] || [];
       if (nomeDepois !== nome) return;
-      assert.ok(msDepois - ms < 1000, `${caso}: ${nome} saltou de ${ms} para ${msDepois} ms`);
+      assert.ok(msDepois - ms < passou - 1500, `${caso}: ${nome} andou ${msDepois - ms} ms em ${passou} ms com 2 s de pausa`);
     });
   }
 });
