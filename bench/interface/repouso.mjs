@@ -77,11 +77,13 @@ const NA_PAGINA = `
   }
   requestAnimationFrame(quadro);`;
 
-async function medirEstado(s, ligado, extra) {
+// fundo: true (ligado), false (desligado) ou "pausado" (ligado, com a pausa de janela sem foco).
+async function medirEstado(s, fundo, extra) {
   await s.executar(
-    "MarluneEspaco.aplicar(arguments[0]); var e = document.getElementById('estilo-bench');" +
+    "MarluneEspaco.aplicar(!!arguments[0]); MarluneEspaco.pausar(arguments[0] === 'pausado');" +
+      "var e = document.getElementById('estilo-bench');" +
       "if (!e) { e = document.createElement('style'); e.id = 'estilo-bench'; document.head.appendChild(e); } e.textContent = arguments[1];",
-    ligado,
+    fundo,
     extra || "",
   );
   await new Promise((r) => setTimeout(r, 1500));
@@ -122,26 +124,34 @@ const CAMADAS = [
   ]),
 ];
 
-const servico = await Servico.subir({ binario: servicoBin, ca });
+// Como o scripts/run: se o serviço local já está no ar (mesma CA), usa-se aquele.
+const servico = await Servico.subir({ binario: servicoBin, ca }).catch((e) => {
+  if (!/porta \d+ está ocupada/.test(e.message)) throw e;
+  console.error("serviço local já no ar na porta de desenvolvimento: usando aquele");
+  return { parar: async () => {} };
+});
 try {
   for (const [rotulo, amb] of RENDERIZADORES) {
     const casa = casaTemporaria();
     const s = await Sessao.abrir({ binario, env: { ...casa, ...amb } });
     try {
       await esperar(() => s.executar("return performance.getEntriesByName('marlune:login').length > 0"), 30000);
-      const medidas = { on: [], off: [] };
+      const medidas = { on: [], off: [], pausa: [] };
       for (let i = 0; i < rodadas; i++) {
         medidas.on.push(await medirEstado(s, true));
         medidas.off.push(await medirEstado(s, false));
+        medidas.pausa.push(await medirEstado(s, "pausado"));
       }
       anotar(rotulo, "entrada", "ligado", medidas.on);
       anotar(rotulo, "entrada", "desligado", medidas.off);
+      anotar(rotulo, "entrada", "ligado, pausado", medidas.pausa);
       if (process.env.MARLUNE_CAMADAS) {
         for (const [c, css] of CAMADAS) anotar(rotulo, "entrada", c, [await medirEstado(s, true, css)]);
-        await medirEstado(s, true, "");
       }
+      await medirEstado(s, true, "");
 
-      await s.invocar("auth_dev_entrar", { email: "tereza.lima@empresa.example" });
+      const entrou = await s.invocar("auth_dev_entrar", { email: "tereza.lima@empresa.example" });
+      if (entrou.erro) throw new Error("não entrou no serviço local: " + JSON.stringify(entrou.erro));
       await s.executar("location.reload()");
       await esperar(() => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')"), 30000);
       const app = { on: [], off: [] };
