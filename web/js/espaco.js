@@ -30,8 +30,24 @@
       '<span class="switch" aria-hidden="true"><span class="switch-bolinha"></span></span></button>';
   }
 
+  // A pausa do CSS só se firma no quadro seguinte; com a janela escondida esse quadro
+  // não vem, e na volta a animação seguiria como se nunca tivesse parado (saltando o
+  // tempo escondido). Regravar o tempo atual firma a pausa na hora.
+  function firmarPausa() {
+    var fundo = document.getElementById('espaco');
+    if (!fundo || typeof document.getAnimations !== 'function') return;
+    document.getAnimations().forEach(function (a) {
+      if (a.effect && fundo.contains(a.effect.target) && a.playState === 'paused' && a.currentTime !== null) a.currentTime = a.currentTime;
+    });
+  }
+
   function pausar(sim) {
-    if (sim) raiz.setAttribute('data-espaco-pausa', ''); else raiz.removeAttribute('data-espaco-pausa');
+    if (sim) {
+      raiz.setAttribute('data-espaco-pausa', '');
+      firmarPausa();
+    } else {
+      raiz.removeAttribute('data-espaco-pausa');
+    }
     return !!sim;
   }
 

@@ -46,8 +46,11 @@ export function casaTemporaria() {
 export class Sessao {
   static async abrir({ binario, env = {}, args = [] }) {
     const porta = await portaLivre();
+    // Uma variável com valor null sai do ambiente (o renderizador padrão, por exemplo).
+    const ambiente = { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env };
+    for (const k of Object.keys(ambiente)) if (ambiente[k] === null) delete ambiente[k];
     const driver = spawn("WebKitWebDriver", [`--port=${porta}`], {
-      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
+      env: ambiente,
       stdio: ["ignore", "pipe", "pipe"],
     });
     let saida = "";
