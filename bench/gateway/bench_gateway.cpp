@@ -92,7 +92,8 @@ Figuras direto(const std::string& url, int em_voo) {
   curl_slist* cab = curl_slist_append(nullptr, "Accept: application/json");
   cab = curl_slist_append(cab, "Authorization: Bearer tok");
   CURLM* multi = curl_multi_init();
-  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 8L);
+  // Como o programa: 8 ociosas além das que estão em uso.
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(em_voo + 8));
   curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   std::vector<Direta> diretas(static_cast<std::size_t>(em_voo));
   std::vector<double> lat;
@@ -172,11 +173,11 @@ void comparar(const char* protocolo, const std::string& base_txt) {
     const Figuras d = direto(base_txt + "api/ping", em_voo);
     const auto antes = cliente->transporte().conexoes_abertas();
     const Figuras n = nativo(cmd, em_voo);
-    std::fprintf(stderr, "conexoes novas: %llu\n", static_cast<unsigned long long>(cliente->transporte().conexoes_abertas() - antes));
+    const auto conexoes = cliente->transporte().conexoes_abertas() - antes;
     std::printf("%-8s %4d em voo | direto: mediana %8.1f us  p99 %8.1f us  %8.0f/s | api_request: mediana %8.1f us"
-                "  p99 %8.1f us  %8.0f/s | vazão %.2fx  mediana %+.1f us\n",
+                "  p99 %8.1f us  %8.0f/s (%llu conexões novas) | vazão %.2fx  mediana %+.1f us\n",
                 protocolo, em_voo, d.mediana_us, d.p99_us, d.por_segundo, n.mediana_us, n.p99_us, n.por_segundo,
-                n.por_segundo / d.por_segundo, n.mediana_us - d.mediana_us);
+                static_cast<unsigned long long>(conexoes), n.por_segundo / d.por_segundo, n.mediana_us - d.mediana_us);
   }
 }
 

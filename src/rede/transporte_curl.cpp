@@ -14,6 +14,8 @@ namespace marlune::rede {
 
 namespace {
 
+constexpr long ociosas_max = 8;
+
 const std::string agente = "MarluneDesktop/" + std::string(config::versao);
 
 struct Troca {
@@ -163,6 +165,10 @@ struct Transporte::Estado {
         CURL* h = n->handle;
         ativas.emplace(h, std::move(n));
       }
+      // O cache do multi conta também as conexões em uso: com mais de 8 trocas
+      // abertas, cada conexão liberada seria fechada e a próxima troca abriria
+      // outra (TLS de novo). O limite acompanha as abertas, e ociosas ficam 8.
+      curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(ativas.size()) + ociosas_max);
       int correndo = 0;
       curl_multi_perform(multi, &correndo);
       int restantes = 0;
@@ -200,7 +206,7 @@ Resultado<std::unique_ptr<Transporte>> Transporte::criar(Opcoes opcoes) {
   estado->multi = curl_multi_init();
   if (!estado->multi) return falhou();
   // Um só servidor: o cache de conexões do multi é o limite de ociosas por host.
-  if (curl_multi_setopt(estado->multi, CURLMOPT_MAXCONNECTS, 8L) != CURLM_OK ||
+  if (curl_multi_setopt(estado->multi, CURLMOPT_MAXCONNECTS, ociosas_max) != CURLM_OK ||
       curl_multi_setopt(estado->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX) != CURLM_OK)
     return falhou();
   Estado* e = estado.get();
