@@ -313,6 +313,41 @@ TEST(Rede, ConexoesReaproveitadas) {
   EXPECT_EQ(c->transporte().conexoes_abertas(), 1u);
 }
 
+// Com mais de 8 trocas sempre abertas em HTTP/1.1, a conexão liberada serve a
+// próxima troca em vez de ser fechada (e outra aberta, com TLS de novo).
+TEST(Rede, MuitasChamadasSeguidasReaproveitamConexoes) {
+  Servidor s;
+  s.http().Get("/api/me", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    json(res, 200, Json::object());
+  });
+  s.iniciar();
+  auto c = cliente(s.base(), cofre_com(sessao_velha, s.base()));
+  constexpr int em_voo = 20, total = 200;
+  std::mutex m;
+  std::condition_variable cv;
+  int iniciadas = em_voo, feitas = 0, ok = 0;
+  std::function<void()> uma = [&] {
+    c->chamada("GET", "/api/me", nullptr, std::nullopt, [&](Resultado<RespostaApi> r) {
+      bool outra = false;
+      {
+        std::lock_guard t(m);
+        ++feitas;
+        ok += r && r->status == 200;
+        if (iniciadas < total) outra = ++iniciadas > 0;
+        cv.notify_all();
+      }
+      if (outra) uma();
+    });
+  };
+  for (int i = 0; i < em_voo; ++i) uma();
+  std::unique_lock t(m);
+  ASSERT_TRUE(cv.wait_for(t, std::chrono::seconds(60), [&] { return feitas == total; }));
+  EXPECT_EQ(ok, total);
+  // Uma conexão por troca aberta, e não uma por troca.
+  EXPECT_LE(c->transporte().conexoes_abertas(), static_cast<std::uint64_t>(em_voo + 4));
+}
+
 TEST(Rede, Http2PorAlpnComMultiplexacao) {
   Servidor backend(false);
   backend.http().Get("/api/me", [](const httplib::Request&, httplib::Response& res) {
