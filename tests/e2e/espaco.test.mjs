@@ -52,8 +52,8 @@ const estado = () =>
       tempos: anims.map(function (a) { return [a.animationName, Math.round(a.currentTime)]; }).concat([['relógio do céu', relogio.tempo]])
     };`);
 
-// Além do relógio, há ao menos uma animação CSS (brilhos e estrela cadente).
-const todas = (e, playState) => e.estados.length > 1 && e.estados.every((x) => x === playState);
+// O relógio do céu sempre conta; brilhos e estrela cadente só no tema escuro.
+const todas = (e, playState) => e.estados.length > 0 && e.estados.every((x) => x === playState);
 
 test("a pausa segue o foco e a visibilidade, e o movimento volta de onde parou", async () => {
   await esperar(async () => {
