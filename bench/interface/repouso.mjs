@@ -114,13 +114,10 @@ const RENDERIZADORES = [
 ];
 const CAMADAS = [
   ["só o céu (sem camadas)", ".espaco > * { display: none !important; }"],
-  ...["nebulosa", "galaxia", "destaques", "luz-login", "cadente", "vinheta"].map((c) => [
+  // "ceu" é o canvas com nebulosa, galáxia e estrelas.
+  ...["ceu", "destaques", "luz-login", "cadente", "vinheta"].map((c) => [
     c,
     `.espaco > :not(.espaco-${c}) { display: none !important; }`,
-  ]),
-  ...["poeira", "medias", "proximas", "quentes"].map((c) => [
-    `estrelas ${c}`,
-    `.espaco > :not([data-camada="${c}"]) { display: none !important; }`,
   ]),
 ];
 

@@ -1,5 +1,6 @@
 // O fundo espacial na janela de verdade: a pausa segue o foco e a visibilidade da
-// janela, e enquanto dura as animações do fundo ficam paradas onde estavam.
+// janela, e enquanto dura o relógio do céu em canvas e as animações CSS do fundo
+// ficam parados onde estavam.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -41,15 +42,17 @@ async function outraJanela(esconder) {
 const estado = () =>
   s.executar(`var fundo = document.getElementById('espaco');
     var anims = document.getAnimations().filter(function (a) { return a.effect && fundo.contains(a.effect.target); });
+    var relogio = MarluneEspaco.relogio();
     return {
       pausa: document.documentElement.hasAttribute('data-espaco-pausa'),
       visivel: document.visibilityState,
       foco: document.hasFocus(),
       quando: Date.now(),
-      estados: anims.map(function (a) { return a.playState; }),
-      tempos: anims.map(function (a) { return [a.animationName, Math.round(a.currentTime)]; })
+      estados: anims.map(function (a) { return a.playState; }).concat(relogio.andando ? 'running' : 'paused'),
+      tempos: anims.map(function (a) { return [a.animationName, Math.round(a.currentTime)]; }).concat([['relógio do céu', relogio.tempo]])
     };`);
 
+// O relógio do céu sempre conta; brilhos e estrela cadente só no tema escuro.
 const todas = (e, playState) => e.estados.length > 0 && e.estados.every((x) => x === playState);
 
 test("a pausa segue o foco e a visibilidade, e o movimento volta de onde parou", async () => {

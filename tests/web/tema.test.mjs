@@ -85,15 +85,15 @@ test('pausa quando a janela perde o foco ou some; volta no clique', async () => 
   const p = await abrirMedindo();
   const ver = () => p.evaluate(() => ({
     pausa: document.documentElement.hasAttribute('data-espaco-pausa'),
-    nebulosa: getComputedStyle(document.querySelector('.espaco-nebulosa')).animationPlayState,
-    proximas: getComputedStyle(document.querySelector('[data-camada="proximas"]')).animationPlayState,
+    ceu: MarluneEspaco.relogio().andando,
+    brilho: getComputedStyle(document.querySelector('.espaco-destaques i')).animationPlayState,
   }));
-  assert.deepEqual(await ver(), { pausa: false, nebulosa: 'running', proximas: 'running' });
+  assert.deepEqual(await ver(), { pausa: false, ceu: true, brilho: 'running' });
   await p.evaluate(() => { document.hasFocus = () => false; window.dispatchEvent(new Event('blur')); });
-  assert.deepEqual(await ver(), { pausa: true, nebulosa: 'paused', proximas: 'paused' });
+  assert.deepEqual(await ver(), { pausa: true, ceu: false, brilho: 'paused' });
   await p.evaluate(() => { document.hasFocus = () => true; });
   await p.mouse.click(5, 5);
-  assert.deepEqual(await ver(), { pausa: false, nebulosa: 'running', proximas: 'running' });
+  assert.deepEqual(await ver(), { pausa: false, ceu: true, brilho: 'running' });
   await p.evaluate(() => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     document.dispatchEvent(new Event('visibilitychange'));
@@ -102,26 +102,25 @@ test('pausa quando a janela perde o foco ou some; volta no clique', async () => 
   await p.contexto.close();
 });
 
-test('movimento: tempos do céu e nada animado com movimento reduzido', async () => {
-  const animacoes = (p) => p.evaluate(() => Object.fromEntries(
-    ['.espaco-nebulosa', '.espaco-galaxia', '[data-camada="proximas"]', '[data-camada="medias"]', '[data-camada="poeira"]', '.espaco-cadente']
-      .map((s) => { const c = getComputedStyle(document.querySelector(s)); return [s, [c.animationName, c.animationDuration, c.display]]; })));
-  let p = await abrirMedindo();
-  assert.deepEqual(await animacoes(p), {
-    '.espaco-nebulosa': ['nebulosa', '130s', 'block'],
-    '.espaco-galaxia': ['galaxia', '170s', 'block'],
-    '[data-camada="proximas"]': ['deriva-proximas', '120s', 'block'],
-    '[data-camada="medias"]': ['deriva-medias', '300s', 'block'],
-    '[data-camada="poeira"]': ['none', '0s', 'block'],
-    // Na tela de entrada a estrela cadente passa a cada 19 s.
-    '.espaco-cadente': ['cadente-login', '19s', 'block'],
+test('movimento: o relógio do céu anda e nada se move com movimento reduzido', async () => {
+  const ver = (p) => p.evaluate(async () => {
+    const antes = MarluneEspaco.relogio();
+    await new Promise((ok) => setTimeout(ok, 400));
+    const css = (s) => { const c = getComputedStyle(document.querySelector(s)); return [c.animationName, c.animationDuration, c.display]; };
+    return { antes, depois: MarluneEspaco.relogio(), brilho: css('.espaco-destaques i'), cadente: css('.espaco-cadente') };
   });
+  let p = await abrirMedindo();
+  let r = await ver(p);
+  assert.equal(r.depois.andando, true);
+  assert.ok(r.depois.tempo - r.antes.tempo >= 300, `o céu andou ${r.depois.tempo - r.antes.tempo} ms em 400 ms`);
+  assert.deepEqual(r.brilho, ['brilho', '7.4s', 'block']);
+  // Na tela de entrada a estrela cadente passa a cada 19 s.
+  assert.deepEqual(r.cadente, ['cadente-login', '19s', 'block']);
   await p.contexto.close();
   p = await abrirMedindo({ movimentoReduzido: true });
-  const r = await animacoes(p);
-  for (const [s, [nome, , display]] of Object.entries(r)) {
-    assert.equal(nome, 'none', s);
-    if (s === '.espaco-cadente') assert.equal(display, 'none');
-  }
+  r = await ver(p);
+  assert.deepEqual([r.antes, r.depois], [{ andando: false, tempo: 0 }, { andando: false, tempo: 0 }]);
+  assert.equal(r.brilho[0], 'none');
+  assert.deepEqual(r.cadente.slice(0, 1).concat(r.cadente[2]), ['none', 'none']);
   await p.contexto.close();
 });

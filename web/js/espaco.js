@@ -1,9 +1,262 @@
-/* Fundo espacial: liga/desliga guardado, o interruptor dos menus e a pausa
-   quando a janela não está à vista. Nada roda por quadro: o movimento é CSS. */
+/* Fundo espacial: liga/desliga guardado, o interruptor dos menus, a pausa
+   quando a janela não está à vista e o céu que se move (nebulosa, galáxia e
+   estrelas) desenhado num único canvas. O canvas só é redesenhado em passos de
+   pixel inteiro, todas as camadas juntas, poucas vezes por segundo: neste
+   renderizador cada mudança repinta a janela inteira, então passos separados por
+   camada (ou animações CSS por quadro) custavam um núcleo inteiro. */
 (function () {
   'use strict';
   var CHAVE = 'marlune:espaco';
   var raiz = document.documentElement;
+
+
+  // ---- Céu em canvas ----
+  // Mesmas camadas, tamanhos e tempos das antigas camadas CSS.
+  var NEBULOSA = { dur: 130000, dx: -80, dy: 22, rot0: -22, rot1: -19.5 };
+  var GALAXIA = { dur: 170000, dx: 44, dy: 12, rot0: -22, rot1: -18.5 };
+  var MEDIAS = { tile: 720, dur: 300000 };
+  var PROXIMAS = { tile: 640, dur: 120000 };
+  // As estrelas próximas andam 1 px a cada passo; as demais camadas, menos.
+  var PASSO = PROXIMAS.dur / PROXIMAS.tile;
+
+  var tela = null, ctx = null, larg = 0, alt = 0, dpr = 1;
+  var tempo = 0;      // ms de relógio já andados
+  var desde = null;   // performance.now() em que voltou a andar; null = parado
+  var timer = null;
+  var mosaicos = null; // nome -> canvas do mosaico já colorido
+  var imagens = {};    // nome -> Image do SVG
+  var nebulosa = null, galaxia = null, lento = null, chaveLento = '';
+  var reduzido = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : { matches: false };
+  var claroAnterior = null;
+
+  // ease-in-out do CSS (cubic-bezier(.42, 0, .58, 1)).
+  function suave(x) {
+    var lo = 0, hi = 1, s = x;
+    for (var i = 0; i < 30; i++) {
+      var bx = 3 * s * (1 - s) * (1 - s) * 0.42 + 3 * s * s * (1 - s) * 0.58 + s * s * s;
+      if (bx < x) lo = s; else hi = s;
+      s = (lo + hi) / 2;
+    }
+    return 3 * s * s * (1 - s) + s * s * s;
+  }
+  // Ida e volta (alternate) com ease-in-out, como as animações antigas.
+  function vaiVem(t, dur) {
+    var c = t / dur, i = Math.floor(c), f = c - i;
+    return suave(i % 2 ? 1 - f : f);
+  }
+
+  function claro() {
+    var fundo = document.getElementById('espaco');
+    return !!fundo && getComputedStyle(fundo).getPropertyValue('--ceu-claro').trim() === '1';
+  }
+
+  // saturate() do CSS aplicado a uma cor (o tema claro desbota a nebulosa).
+  function saturar(c, s) {
+    var r = c[0], g = c[1], b = c[2];
+    return [
+      Math.round((0.213 + 0.787 * s) * r + (0.715 - 0.715 * s) * g + (0.072 - 0.072 * s) * b),
+      Math.round((0.213 - 0.213 * s) * r + (0.715 + 0.285 * s) * g + (0.072 - 0.072 * s) * b),
+      Math.round((0.213 - 0.213 * s) * r + (0.715 - 0.715 * s) * g + (0.072 + 0.928 * s) * b)
+    ];
+  }
+  function rgba(c, a) { return 'rgba(' + c[0] + ',' + c[1] + ',' + c[2] + ',' + a + ')'; }
+
+  // Gradiente radial elíptico (closest-side) recortado pela elipse da caixa.
+  function elipse(c, cx, cy, rx, ry, paradas) {
+    c.save();
+    c.translate(cx, cy);
+    c.scale(rx, ry);
+    var g = c.createRadialGradient(0, 0, 0, 0, 0, 1);
+    paradas.forEach(function (p) { g.addColorStop(p[0], p[1]); });
+    c.fillStyle = g;
+    c.fillRect(-1, -1, 2, 2);
+    c.restore();
+  }
+  function recortarElipse(c, x, y, w, h) {
+    c.beginPath();
+    c.ellipse(x + w / 2, y + h / 2, w / 2, h / 2, 0, 0, Math.PI * 2);
+    c.clip();
+  }
+  function novaTela(w, h) {
+    var t = document.createElement('canvas');
+    t.width = Math.ceil(w); t.height = Math.ceil(h);
+    return t;
+  }
+
+  // Nebulosa e galáxia desenhadas uma vez; a cada passo só se giram e deslocam.
+  function prepararGrandes(ehClaro) {
+    var s = ehClaro ? 0.6 : 1;
+    var cor = function (c, a) { return rgba(s === 1 ? c : saturar(c, s), a); };
+    nebulosa = novaTela(1300, 720);
+    var n = nebulosa.getContext('2d');
+    recortarElipse(n, 0, 0, 1300, 720);
+    // No CSS o primeiro fundo fica por cima: desenha-se do último ao primeiro.
+    elipse(n, 650, 432, 650, 288, [[0, cor([70, 170, 230], 0.10)], [0.8, cor([70, 170, 230], 0)]]);
+    elipse(n, 806, 316.8, 494, 316.8, [[0, cor([155, 120, 255], 0.16)], [0.72, cor([155, 120, 255], 0)]]);
+    elipse(n, 494, 374.4, 494, 345.6, [[0, cor([96, 120, 255], 0.22)], [0.7, cor([96, 120, 255], 0)]]);
+
+    galaxia = novaTela(900, 196);
+    var g = galaxia.getContext('2d');
+    elipse(g, 450, 98, 450, 98, [[0, 'rgba(255,236,214,.34)'], [0.38, 'rgba(190,170,255,.14)'], [0.7, 'rgba(90,110,220,.06)'], [1, 'rgba(90,110,220,0)']]);
+    if (!ehClaro) {
+      // Faixa de poeira escura: left 18 %, right 14 %, top 46 %, altura 14 %.
+      var x = 162, y = 196 * 0.46, w = 612, h = 196 * 0.14;
+      g.save();
+      recortarElipse(g, x, y, w, h);
+      elipse(g, x + w / 2, y + h / 2, w / 2, h / 2, [[0, 'rgba(5,8,20,.55)'], [1, 'rgba(5,8,20,0)']]);
+      g.restore();
+    }
+  }
+
+  // Os mosaicos de estrelas são os mesmos SVG do CSS (variáveis --tile-*).
+  function carregarImagens() {
+    var fundo = document.getElementById('espaco');
+    var estilo = getComputedStyle(fundo);
+    ['poeira', 'medias', 'proximas', 'quentes'].forEach(function (nome) {
+      var v = estilo.getPropertyValue('--tile-' + nome).trim();
+      var m = /^url\(\s*["']?(.*?)["']?\s*\)$/.exec(v);
+      if (!m) return;
+      var img = new Image();
+      img.onload = function () { imagens[nome] = img; mosaicos = null; chaveLento = ''; desenhar(); };
+      img.src = m[1];
+    });
+  }
+
+  function prepararMosaicos(ehClaro) {
+    var fundo = document.getElementById('espaco');
+    var branca = getComputedStyle(fundo).getPropertyValue('--estrela').trim() || '#fff';
+    var quente = getComputedStyle(fundo).getPropertyValue('--estrela-quente').trim() || '#ffd9a8';
+    mosaicos = {};
+    Object.keys(imagens).forEach(function (nome) {
+      var img = imagens[nome];
+      var t = novaTela(img.naturalWidth * dpr, img.naturalHeight * dpr);
+      var c = t.getContext('2d');
+      c.drawImage(img, 0, 0, t.width, t.height);
+      c.globalCompositeOperation = 'source-in';
+      c.fillStyle = nome === 'quentes' ? quente : branca;
+      c.fillRect(0, 0, t.width, t.height);
+      mosaicos[nome] = { tela: t, padrao: ctx.createPattern(t, 'repeat') };
+    });
+    if (ehClaro) delete mosaicos.quentes;
+  }
+
+  function opacidade(nome, ehClaro) {
+    if (ehClaro) return 0.18;
+    return { poeira: 0.55, medias: 0.75, proximas: 0.95, quentes: 1 }[nome];
+  }
+
+  function estrelas(c, nome, desloc, ehClaro) {
+    var m = mosaicos && mosaicos[nome];
+    if (!m) return;
+    c.save();
+    c.globalAlpha = opacidade(nome, ehClaro);
+    c.translate(-desloc, 0);
+    if (dpr !== 1 && m.padrao.setTransform && window.DOMMatrix) m.padrao.setTransform(new DOMMatrix().scale(1 / dpr));
+    c.fillStyle = m.padrao;
+    c.fillRect(desloc, 0, larg, alt);
+    c.restore();
+  }
+
+  function grande(c, img, cx, cy, p, mov, alfa) {
+    c.save();
+    c.globalAlpha = alfa;
+    c.translate(cx + Math.round(mov.dx * p), cy + Math.round(mov.dy * p));
+    c.rotate((mov.rot0 + (mov.rot1 - mov.rot0) * p) * Math.PI / 180);
+    c.drawImage(img, -img.width / 2, -img.height / 2);
+    c.restore();
+  }
+
+  // Camadas lentas (nebulosa, galáxia e a poeira de estrelas parada, que fica entre
+  // elas e as estrelas que andam) num canvas guardado, refeito só quando a nebulosa
+  // ou a galáxia andam um pixel: uma ou duas vezes por segundo.
+  function desenharLento(t, ehClaro) {
+    var pn = vaiVem(t, NEBULOSA.dur), pg = vaiVem(t, GALAXIA.dur);
+    // Giro em degraus de ~0,5 px na borda da elipse maior.
+    var chave = [Math.round(NEBULOSA.dx * pn), Math.round(NEBULOSA.dy * pn), Math.round(pn * 2.5 / 0.04),
+      Math.round(GALAXIA.dx * pg), Math.round(GALAXIA.dy * pg), Math.round(pg * 3.5 / 0.06), !!mosaicos && !!mosaicos.poeira].join(',');
+    if (lento && chave === chaveLento) return;
+    chaveLento = chave;
+    if (!lento || lento.width !== tela.width || lento.height !== tela.height) lento = novaTela(tela.width, tela.height);
+    var c = lento.getContext('2d');
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, lento.width, lento.height);
+    c.setTransform(dpr, 0, 0, dpr, 0, 0);
+    // Caixas antigas: nebulosa top -240, right -260, 1300×720; galáxia left -160, bottom 40, 900×196.
+    grande(c, nebulosa, larg + 260 - 650, -240 + 360, pn, NEBULOSA, ehClaro ? 0.45 : 1);
+    grande(c, galaxia, -160 + 450, alt - 40 - 98, pg, GALAXIA, ehClaro ? 0.35 : 1);
+    estrelas(c, 'poeira', 0, ehClaro);
+  }
+
+  function medir() {
+    dpr = window.devicePixelRatio || 1;
+    larg = window.innerWidth; alt = window.innerHeight;
+    var w = Math.round(larg * dpr), h = Math.round(alt * dpr);
+    if (tela.width !== w || tela.height !== h) { tela.width = w; tela.height = h; }
+  }
+
+  function agora() { return desde === null ? tempo : tempo + (performance.now() - desde); }
+
+  function desenhar() {
+    if (!tela || !ligado()) return;
+    var ehClaro = claro();
+    if (ehClaro !== claroAnterior) { claroAnterior = ehClaro; prepararGrandes(ehClaro); mosaicos = null; chaveLento = ''; }
+    if (!mosaicos) prepararMosaicos(ehClaro);
+    // Tempo em passos inteiros: todas as camadas mudam juntas, numa só repintura.
+    var t = Math.floor(agora() / PASSO) * PASSO;
+    desenharLento(t, ehClaro);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, tela.width, tela.height);
+    ctx.drawImage(lento, 0, 0);
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    estrelas(ctx, 'medias', Math.round(t * MEDIAS.tile / MEDIAS.dur) % MEDIAS.tile, ehClaro);
+    estrelas(ctx, 'proximas', Math.round(t * PROXIMAS.tile / PROXIMAS.dur) % PROXIMAS.tile, ehClaro);
+    estrelas(ctx, 'quentes', 0, ehClaro);
+  }
+
+  function agendar() {
+    clearTimeout(timer);
+    timer = null;
+    if (desde === null) return;
+    var t = agora();
+    timer = setTimeout(function () { timer = null; desenhar(); agendar(); }, (Math.floor(t / PASSO) + 1) * PASSO - t + 1);
+  }
+
+  // O relógio anda só com o fundo ligado, sem pausa e sem movimento reduzido.
+  function atualizarRelogio() {
+    var andar = !!tela && ligado() && !raiz.hasAttribute('data-espaco-pausa') && !reduzido.matches;
+    if (reduzido.matches) { tempo = 0; desde = null; }
+    if (andar && desde === null) desde = performance.now();
+    if (!andar && desde !== null) { tempo = agora(); desde = null; }
+    desenhar();
+    agendar();
+  }
+
+  function relogio(ms) {
+    if (typeof ms === 'number') {
+      tempo = ms;
+      if (desde !== null) desde = performance.now();
+      desenhar();
+      agendar();
+    }
+    return { andando: desde !== null, tempo: Math.round(agora()) };
+  }
+
+  function iniciarCeu() {
+    tela = document.querySelector('#espaco .espaco-ceu');
+    if (!tela || !tela.getContext) { tela = null; return; }
+    ctx = tela.getContext('2d');
+    medir();
+    carregarImagens();
+    window.addEventListener('resize', function () { medir(); mosaicos = null; chaveLento = ''; desenhar(); });
+    var mudouTema = function () { claroAnterior = null; desenhar(); };
+    new MutationObserver(mudouTema).observe(raiz, { attributes: true, attributeFilter: ['data-theme'] });
+    if (window.matchMedia) {
+      var esquema = window.matchMedia('(prefers-color-scheme: light)');
+      if (esquema.addEventListener) esquema.addEventListener('change', mudouTema);
+      if (reduzido.addEventListener) reduzido.addEventListener('change', atualizarRelogio);
+    }
+    atualizarRelogio();
+  }
 
   function ler() { try { return window.localStorage.getItem(CHAVE); } catch (e) { return null; } }
   function gravar(v) { try { window.localStorage.setItem(CHAVE, v); } catch (e) { /* ignorado */ } }
@@ -14,6 +267,7 @@
     if (on) raiz.removeAttribute('data-espaco'); else raiz.setAttribute('data-espaco', 'off');
     var marcado = on ? 'true' : 'false';
     document.querySelectorAll('[data-espaco-alternar]').forEach(function (b) { b.setAttribute('aria-checked', marcado); });
+    atualizarRelogio();
   }
 
   function alternar() {
@@ -48,6 +302,7 @@
     } else {
       raiz.removeAttribute('data-espaco-pausa');
     }
+    atualizarRelogio();
     return !!sim;
   }
 
@@ -55,6 +310,7 @@
     return pausar(document.visibilityState === 'hidden' || !document.hasFocus());
   }
 
+  iniciarCeu();
   aplicar(ler() !== 'off');
 
   document.addEventListener('click', function (ev) {
@@ -75,6 +331,7 @@
     aplicar: aplicar,
     alternar: alternar,
     itemMenu: itemMenu,
-    pausar: pausar
+    pausar: pausar,
+    relogio: relogio
   };
 })();
