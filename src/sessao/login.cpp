@@ -93,35 +93,33 @@ void entrar_como(Cliente& c, std::string_view email, bool build_de_desenvolvimen
 
 void sair(Cliente& c, RetornoJson retorno) {
   c.trava_renovacao().adquirir([&c, retorno = std::move(retorno)](Posse posse) {
-    auto limpar_aqui = [&c, retorno](Posse p) {
+    auto limpar = [&c, retorno](Posse p) {
       const bool limpo = static_cast<bool>(c.sessao().limpar());
       p.reset();
       if (!limpo) return retorno(api::cofre(std::string(msg_cofre_apagar)));
       retorno(Json(nullptr));
     };
-    // O chaveiro não é tocado na thread do laço da rede.
-    auto limpar = [&c, limpar_aqui](Posse p) {
-      c.postar([limpar_aqui, p = std::move(p)]() mutable { limpar_aqui(std::move(p)); });
-    };
     auto lida = c.sessao().ler();
-    if (!lida || !lida->sessao) return limpar_aqui(std::move(posse));
+    if (!lida || !lida->sessao) return limpar(std::move(posse));
     const Sessao sessao = *lida->sessao;
+    // As respostas seguem numa continuação: limpar toca o chaveiro, nunca na thread do laço da rede.
+    using Retorno = Resultado<RespostaApi>;
     postar_auth(c, "/api/auth/sair", std::nullopt, sessao.access,
-                [&c, limpar, sessao, posse = std::move(posse)](Resultado<RespostaApi> r) mutable {
+                c.na_continuacao<Retorno>([&c, limpar, sessao, posse = std::move(posse)](Retorno r) mutable {
                   if (!r || r->status != 401) return limpar(std::move(posse));
                   // Token vencido: renova só para encerrar no serviço; os tokens novos não são guardados.
                   Json corpo;
                   corpo["refreshToken"] = sessao.refresh;
                   postar_auth(c, "/api/auth/refresh", corpo, std::nullopt,
-                              [&c, limpar, posse = std::move(posse)](Resultado<RespostaApi> rr) mutable {
+                              c.na_continuacao<Retorno>([&c, limpar, posse = std::move(posse)](Retorno rr) mutable {
                                 auto novos = rr ? ler_tokens(rr->corpo) : std::nullopt;
                                 if (!novos) return limpar(std::move(posse));
                                 postar_auth(c, "/api/auth/sair", std::nullopt, novos->access,
-                                            [limpar, posse = std::move(posse)](Resultado<RespostaApi>) mutable {
+                                            c.na_continuacao<Retorno>([limpar, posse = std::move(posse)](Retorno) mutable {
                                               limpar(std::move(posse));
-                                            });
-                              });
-                });
+                                            }));
+                              }));
+                }));
   });
 }
 
