@@ -114,8 +114,8 @@ const RENDERIZADORES = [
 ];
 const CAMADAS = [
   ["só o céu (sem camadas)", ".espaco > * { display: none !important; }"],
-  // "ceu" é o canvas com nebulosa, galáxia e estrelas.
-  ...["ceu", "destaques", "luz-login", "cadente", "vinheta"].map((c) => [
+  // "ceu" é o canvas com nebulosa, galáxia, estrelas e brilhos.
+  ...["ceu", "luz-login", "cadente", "vinheta"].map((c) => [
     c,
     `.espaco > :not(.espaco-${c}) { display: none !important; }`,
   ]),

@@ -16,8 +16,24 @@
   var GALAXIA = { dur: 170000, dx: 44, dy: 12, rot0: -22, rot1: -18.5 };
   var MEDIAS = { tile: 720, dur: 300000 };
   var PROXIMAS = { tile: 640, dur: 120000 };
-  // As estrelas próximas andam 1 px a cada passo; as demais camadas, menos.
-  var PASSO = PROXIMAS.dur / PROXIMAS.tile;
+  // As estrelas próximas andam 2 px a cada passo (2,7 passos por segundo); as demais
+  // camadas, menos. Sem aceleração cada passo repinta a janela toda, e o custo segue
+  // a área vezes a frequência: passos de 1 px custavam o dobro sem se ver diferença.
+  var PASSO = 2 * PROXIMAS.dur / PROXIMAS.tile;
+  // Estrelas de destaque: posição em % da janela, escala, cor e o brilho (período e
+  // atraso em ms) das que piscam.
+  var DESTAQUES = [
+    { x: 22, y: 14, e: 1, brilho: [7400, 0] },
+    { x: 71, y: 31, e: 1, brilho: [9800, 2000] },
+    { x: 86, y: 63, e: 1, brilho: [6100, 1000] },
+    { x: 54, y: 8, e: 0.8 },
+    { x: 9, y: 47, e: 0.7 },
+    { x: 41, y: 78, e: 0.85 },
+    { x: 92, y: 22, e: 0.75, cor: '#ffe7c4' },
+    { x: 66, y: 88, e: 0.7 }
+  ];
+  // A estrela cadente: um voo de 0,9 s por ciclo, só no tema escuro.
+  var CADENTE = { login: { ciclo: 19000, atraso: 2500 }, app: { ciclo: 71000, atraso: 23000 }, voo: 900 };
 
   var tela = null, ctx = null, larg = 0, alt = 0, dpr = 1;
   var tempo = 0;      // ms de relógio já andados
@@ -26,6 +42,8 @@
   var mosaicos = null; // nome -> canvas do mosaico já colorido
   var imagens = {};    // nome -> Image do SVG
   var nebulosa = null, galaxia = null, lento = null, chaveLento = '';
+  var halos = {};      // cor -> canvas do halo de uma estrela de destaque
+  var ultimoVoo = null;
   var reduzido = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : { matches: false };
   var claroAnterior = null;
 
@@ -166,6 +184,57 @@
     c.restore();
   }
 
+  // Gradiente radial como o do CSS: elipse de raios rx × ry em (cx, cy); com
+  // `tudo`, a última cor segue além da elipse e cobre a janela inteira.
+  function radialCss(c, cx, cy, rx, ry, paradas, tudo) {
+    c.save();
+    c.translate(cx, cy);
+    c.scale(rx, ry);
+    var g = c.createRadialGradient(0, 0, 0, 0, 0, 1);
+    paradas.forEach(function (p) { g.addColorStop(p[0], p[1]); });
+    c.fillStyle = g;
+    if (tudo) c.fillRect(-cx / rx, -cy / ry, larg / rx, alt / ry); else c.fillRect(-1, -1, 2, 2);
+    c.restore();
+  }
+
+  // O céu de fundo, igual ao background do .espaco em cada tema.
+  function fundo(c, ehClaro) {
+    var lin = c.createLinearGradient(0, 0, 0, alt);
+    if (ehClaro) {
+      lin.addColorStop(0, '#f6f9fe'); lin.addColorStop(1, '#eef3fb');
+    } else {
+      lin.addColorStop(0, '#0a1022'); lin.addColorStop(0.45, '#0b1122'); lin.addColorStop(1, '#0a0f1f');
+    }
+    c.fillStyle = lin;
+    c.fillRect(0, 0, larg, alt);
+    if (ehClaro) {
+      radialCss(c, larg * 0.8, -alt * 0.1, larg * 1.1, alt * 0.8, [[0, 'rgba(29,91,216,.08)'], [0.6, 'rgba(29,91,216,0)']]);
+    } else {
+      radialCss(c, larg * 0.08, alt * 1.1, larg * 0.9, alt * 0.7, [[0, 'rgba(44,36,98,.28)'], [0.6, 'rgba(44,36,98,0)']]);
+      radialCss(c, larg * 0.82, -alt * 0.1, larg * 1.2, alt * 0.9, [[0, 'rgba(38,62,128,.35)'], [0.6, 'rgba(38,62,128,0)']]);
+    }
+  }
+
+  // Por cima das estrelas: o halo atrás do login e a vinheta do tema escuro. Muda só
+  // com a janela, o tema e o login; a cada passo é uma cópia.
+  var cobertura = null, chaveCobertura = '';
+  function prepararCobertura(ehClaro) {
+    var login = telaDeLogin();
+    var chave = [tela.width, tela.height, ehClaro, login].join(',');
+    if (cobertura && chave === chaveCobertura) return cobertura;
+    chaveCobertura = chave;
+    cobertura = novaTela(tela.width, tela.height);
+    var c = cobertura.getContext('2d');
+    c.setTransform(dpr, 0, 0, dpr, 0, 0);
+    if (login) {
+      radialCss(c, larg / 2, alt / 2, 450, 350, [[0, 'rgba(76,141,255,.16)'], [0.55, 'rgba(120,100,255,.06)'], [1, 'rgba(120,100,255,0)']]);
+    }
+    if (!ehClaro) {
+      radialCss(c, larg / 2, alt * 0.4, larg * 1.4, alt * 1.1, [[0.55, 'rgba(2,4,12,0)'], [1, 'rgba(2,4,12,.55)']], true);
+    }
+    return cobertura;
+  }
+
   // Camadas lentas (nebulosa, galáxia e a poeira de estrelas parada, que fica entre
   // elas e as estrelas que andam) num canvas guardado, refeito só quando a nebulosa
   // ou a galáxia andam um pixel: uma ou duas vezes por segundo.
@@ -181,10 +250,65 @@
     c.setTransform(1, 0, 0, 1, 0, 0);
     c.clearRect(0, 0, lento.width, lento.height);
     c.setTransform(dpr, 0, 0, dpr, 0, 0);
+    fundo(c, ehClaro);
     // Caixas antigas: nebulosa top -240, right -260, 1300×720; galáxia left -160, bottom 40, 900×196.
     grande(c, nebulosa, larg + 260 - 650, -240 + 360, pn, NEBULOSA, ehClaro ? 0.45 : 1);
     grande(c, galaxia, -160 + 450, alt - 40 - 98, pg, GALAXIA, ehClaro ? 0.35 : 1);
     estrelas(c, 'poeira', 0, ehClaro);
+  }
+
+  // Halo como o box-shadow antigo (0 0 6px 1px e 0 0 16px 3px em volta de 3 px),
+  // desenhado uma vez; a cada passo só se copia com a escala e a opacidade do brilho.
+  function halo(cor) {
+    if (halos[cor]) return halos[cor];
+    var lado = 48, t = novaTela(lado * dpr, lado * dpr), c = t.getContext('2d');
+    c.scale(dpr, dpr);
+    var sombra = function (raio, blur, tinta) {
+      c.save();
+      c.shadowColor = tinta; c.shadowBlur = blur * dpr; c.shadowOffsetX = 1000 * dpr;
+      c.beginPath(); c.arc(lado / 2 - 1000, lado / 2, raio, 0, Math.PI * 2); c.fill();
+      c.restore();
+    };
+    sombra(4.5, 16, 'rgba(120,160,255,.25)');
+    sombra(2.5, 6, 'rgba(200,220,255,.75)');
+    c.fillStyle = cor;
+    c.beginPath(); c.arc(lado / 2, lado / 2, 1.5, 0, Math.PI * 2); c.fill();
+    halos[cor] = t;
+    return t;
+  }
+
+  // Brilho: de 1 a .35 de opacidade e de 1 a .7 de escala e volta, com ease-in-out.
+  function brilho(t, b) {
+    if (!b || t < b[1]) return 1;
+    var f = ((t - b[1]) % b[0]) / b[0];
+    return f < 0.5 ? 1 - suave(f * 2) : suave((f - 0.5) * 2);
+  }
+
+  function destaques(c, t) {
+    DESTAQUES.forEach(function (d) {
+      var h = halo(d.cor || '#fff'), k = brilho(t, d.brilho);
+      var e = d.e * (0.7 + 0.3 * k), lado = 48 * e;
+      c.globalAlpha = 0.35 + 0.65 * k;
+      // O centro do ponto de 3 px, como o antigo <i> em top/left.
+      c.drawImage(h, Math.round(larg * d.x / 100) + 1.5 - lado / 2, Math.round(alt * d.y / 100) + 1.5 - lado / 2, lado, lado);
+    });
+    c.globalAlpha = 1;
+  }
+
+  function telaDeLogin() { return !!document.querySelector('.login-camada:not([hidden])'); }
+
+  // Decide pelo relógio do céu se um voo começou desde o último passo.
+  function cadente(t, ehClaro) {
+    var el = document.querySelector('#espaco .espaco-cadente');
+    if (!el) return;
+    if (ehClaro || reduzido.matches) { el.classList.remove('voando'); return; }
+    var modo = telaDeLogin() ? 'login' : 'app', m = CADENTE[modo];
+    var k = Math.floor((t - m.atraso) / m.ciclo), chave = modo + k;
+    if (k < 0 || chave === ultimoVoo || t - m.atraso - k * m.ciclo >= CADENTE.voo) return;
+    ultimoVoo = chave;
+    el.classList.remove('voando');
+    void el.offsetWidth; // recomeça a animação
+    el.classList.add('voando');
   }
 
   function medir() {
@@ -199,18 +323,21 @@
   function desenhar() {
     if (!tela || !ligado()) return;
     var ehClaro = claro();
-    if (ehClaro !== claroAnterior) { claroAnterior = ehClaro; prepararGrandes(ehClaro); mosaicos = null; chaveLento = ''; }
+    if (ehClaro !== claroAnterior) { claroAnterior = ehClaro; prepararGrandes(ehClaro); mosaicos = null; chaveLento = ''; halos = {}; }
     if (!mosaicos) prepararMosaicos(ehClaro);
     // Tempo em passos inteiros: todas as camadas mudam juntas, numa só repintura.
     var t = Math.floor(agora() / PASSO) * PASSO;
     desenharLento(t, ehClaro);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, tela.width, tela.height);
     ctx.drawImage(lento, 0, 0);
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     estrelas(ctx, 'medias', Math.round(t * MEDIAS.tile / MEDIAS.dur) % MEDIAS.tile, ehClaro);
     estrelas(ctx, 'proximas', Math.round(t * PROXIMAS.tile / PROXIMAS.dur) % PROXIMAS.tile, ehClaro);
     estrelas(ctx, 'quentes', 0, ehClaro);
+    if (!ehClaro) destaques(ctx, t);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(prepararCobertura(ehClaro), 0, 0);
+    cadente(t, ehClaro);
   }
 
   function agendar() {
@@ -244,10 +371,17 @@
   function iniciarCeu() {
     tela = document.querySelector('#espaco .espaco-ceu');
     if (!tela || !tela.getContext) { tela = null; return; }
-    ctx = tela.getContext('2d');
+    // Canvas na CPU: acelerado, o renderizador por GL em software refazia a cada passo
+    // um trabalho que a CPU faz uma vez só (a cópia do céu lento e os mosaicos).
+    ctx = tela.getContext('2d', { alpha: false, willReadFrequently: true });
     medir();
     carregarImagens();
-    window.addEventListener('resize', function () { medir(); mosaicos = null; chaveLento = ''; desenhar(); });
+    window.addEventListener('resize', function () { medir(); mosaicos = null; halos = {}; chaveLento = ''; desenhar(); });
+    var cad = document.querySelector('#espaco .espaco-cadente');
+    if (cad) cad.addEventListener('animationend', function () { cad.classList.remove('voando'); });
+    // O halo do login entra e sai com a tela de entrada.
+    var login = document.querySelector('.login-camada');
+    if (login) new MutationObserver(function () { desenhar(); }).observe(login, { attributes: true, attributeFilter: ['hidden'] });
     var mudouTema = function () { claroAnterior = null; desenhar(); };
     new MutationObserver(mudouTema).observe(raiz, { attributes: true, attributeFilter: ['data-theme'] });
     if (window.matchMedia) {
