@@ -83,17 +83,19 @@ test('interruptor do fundo: atualiza os itens abertos, guarda e vale desde o pri
 
 test('pausa quando a janela perde o foco ou some; volta no clique', async () => {
   const p = await abrirMedindo();
+  // Põe o relógio no meio do primeiro voo da estrela cadente da tela de entrada.
+  await p.evaluate(() => MarluneEspaco.relogio(2700));
   const ver = () => p.evaluate(() => ({
     pausa: document.documentElement.hasAttribute('data-espaco-pausa'),
     ceu: MarluneEspaco.relogio().andando,
-    brilho: getComputedStyle(document.querySelector('.espaco-destaques i')).animationPlayState,
+    cadente: getComputedStyle(document.querySelector('.espaco-cadente')).animationPlayState,
   }));
-  assert.deepEqual(await ver(), { pausa: false, ceu: true, brilho: 'running' });
+  assert.deepEqual(await ver(), { pausa: false, ceu: true, cadente: 'running' });
   await p.evaluate(() => { document.hasFocus = () => false; window.dispatchEvent(new Event('blur')); });
-  assert.deepEqual(await ver(), { pausa: true, ceu: false, brilho: 'paused' });
+  assert.deepEqual(await ver(), { pausa: true, ceu: false, cadente: 'paused' });
   await p.evaluate(() => { document.hasFocus = () => true; });
   await p.mouse.click(5, 5);
-  assert.deepEqual(await ver(), { pausa: false, ceu: true, brilho: 'running' });
+  assert.deepEqual(await ver(), { pausa: false, ceu: true, cadente: 'running' });
   await p.evaluate(() => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     document.dispatchEvent(new Event('visibilitychange'));
@@ -102,25 +104,27 @@ test('pausa quando a janela perde o foco ou some; volta no clique', async () => 
   await p.contexto.close();
 });
 
-test('movimento: o relógio do céu anda e nada se move com movimento reduzido', async () => {
+test('movimento: o relógio do céu anda, a estrela cadente só voa na hora, e nada se move com movimento reduzido', async () => {
   const ver = (p) => p.evaluate(async () => {
     const antes = MarluneEspaco.relogio();
     await new Promise((ok) => setTimeout(ok, 400));
-    const css = (s) => { const c = getComputedStyle(document.querySelector(s)); return [c.animationName, c.animationDuration, c.display]; };
-    return { antes, depois: MarluneEspaco.relogio(), brilho: css('.espaco-destaques i'), cadente: css('.espaco-cadente') };
+    const css = () => { const c = getComputedStyle(document.querySelector('.espaco-cadente')); return [c.animationName, c.animationDuration]; };
+    const depois = MarluneEspaco.relogio();
+    const parada = css();
+    // 2,7 s: o primeiro voo da tela de entrada começa aos 2,5 s e dura 0,9 s.
+    MarluneEspaco.relogio(2700);
+    return { antes, depois, parada, voando: css() };
   });
   let p = await abrirMedindo();
   let r = await ver(p);
   assert.equal(r.depois.andando, true);
   assert.ok(r.depois.tempo - r.antes.tempo >= 300, `o céu andou ${r.depois.tempo - r.antes.tempo} ms em 400 ms`);
-  assert.deepEqual(r.brilho, ['brilho', '7.4s', 'block']);
-  // Na tela de entrada a estrela cadente passa a cada 19 s.
-  assert.deepEqual(r.cadente, ['cadente-login', '19s', 'block']);
+  assert.deepEqual(r.parada, ['none', '0s'], 'fora do voo não há animação nenhuma');
+  assert.deepEqual(r.voando, ['cadente-login', '0.9s']);
   await p.contexto.close();
   p = await abrirMedindo({ movimentoReduzido: true });
   r = await ver(p);
   assert.deepEqual([r.antes, r.depois], [{ andando: false, tempo: 0 }, { andando: false, tempo: 0 }]);
-  assert.equal(r.brilho[0], 'none');
-  assert.deepEqual(r.cadente.slice(0, 1).concat(r.cadente[2]), ['none', 'none']);
+  assert.deepEqual(r.voando, ['none', '0s']);
   await p.contexto.close();
 });
