@@ -89,6 +89,11 @@ CREATE INDEX sugestoes_oferta ON sugestoes(pessoa_id, oferece_pedido_id);
 DELETE FROM idempotencia;
 ALTER TABLE idempotencia ADD COLUMN corpo_hash TEXT NOT NULL DEFAULT '';
 )SQL";
+
+// Cada registro de pedido pergunta se a sugestão de triagem já foi fechada.
+constexpr const char* ESQUEMA_V3 = R"SQL(
+CREATE INDEX sugestoes_pedido ON sugestoes(pedido_id, estado);
+)SQL";
 }  // namespace
 
 bool prepararEsquema(Banco& db) {
@@ -97,6 +102,7 @@ bool prepararEsquema(Banco& db) {
   Transacao t(db);
   if (versao < 1) db.script(ESQUEMA_V1);
   if (versao < 2) db.script(ESQUEMA_V2);
+  if (versao < 3) db.script(ESQUEMA_V3);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -1,4 +1,5 @@
 #include "http.hpp"
+#include "pedido.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -194,7 +195,13 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
       std::lock_guard trava(s.trava());
       Ctx c{s, req, rid, nullptr, json::object(), s.agora()};
       if (escrita && !req.body.empty()) c.corpo = lerCorpo(req.body);
-      if (acesso == Acesso::Pessoa) c.eu = autenticar(c);
+      if (acesso == Acesso::Pessoa) {
+        c.eu = autenticar(c);
+        // Antes de qualquer leitura, para que nenhuma resposta mostre um prazo de confirmação já vencido.
+        Transacao t(c.db());
+        encerrarVencidos(c);
+        t.confirmar();
+      }
       std::string chave, corpoHash;
       std::string rotaChave = metodo + " " + req.path;
       if (escrita && acesso == Acesso::Pessoa) {

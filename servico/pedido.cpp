@@ -9,7 +9,8 @@ const char* const COLUNAS_PEDIDO =
     "id, numero, espaco_id, tipo_id, caminho_id, titulo, descricao, campos, impacto, urgencia, nivel, nivel_nota, "
     "status, status_anterior, solicitante_id, responsavel_id, criado_em, sla_inicio, pausa_min, pausado_desde, "
     "primeira_resposta_em, resolvido_em, encerrado_em, confidencial, labels, ajuste, mesclado_em, vinculo_code, "
-    "vinculo_sync, vinculo_time, vinculo_sync_em, previsao, sprint, ia_sugestao_id";
+    "vinculo_sync, vinculo_time, vinculo_sync_em, previsao, sprint, ia_sugestao_id, "
+    "EXISTS (SELECT 1 FROM sugestoes s WHERE s.pedido_id = pedidos.id AND s.estado <> 'aberta')";
 
 Pedido lerPedido(const Consulta& c) {
   Pedido p;
@@ -47,6 +48,7 @@ Pedido lerPedido(const Consulta& c) {
   p.previsao = c.textoOpc(31);
   p.sprint = c.textoOpc(32);
   p.iaSugestaoId = c.inteiroOpc(33);
+  p.iaFechada = c.inteiro(34) != 0;
   return p;
 }
 
@@ -116,8 +118,12 @@ Calculo Quadro::base(const Pedido& p) {
     k.estourado = k.usadoMin > k.prazoMin;
     if (p.status == "aguardando")
       k.slaTexto = "pausado · " + std::to_string(static_cast<int>(std::lround(k.consumo * 100))) + "% usado";
+    else if (p.resolvidoEm && (p.status == "resolvido" || p.status == "encerrado"))
+      k.slaTexto = k.estourado ? "resolvido fora do prazo · passou " + minutosTexto(k.usadoMin - k.prazoMin)
+                               : "resolvido no prazo · " + std::to_string(static_cast<int>(std::lround(k.consumo * 100))) +
+                                     "% usado";
     else if (FINAIS.contains(p.status))
-      k.slaTexto = k.estourado ? "fora do prazo" : "no prazo";
+      k.slaTexto = p.status == "cancelado" ? "cancelado" : "encerrado sem solução";
     else if (k.estourado)
       k.slaTexto = "estourou há " + minutosTexto(k.usadoMin - k.prazoMin);
     else

@@ -41,6 +41,7 @@ struct Pedido {
   std::optional<std::int64_t> vinculoSyncEm;
   std::optional<std::string> previsao, sprint;
   std::optional<std::int64_t> iaSugestaoId;
+  bool iaFechada = false;  // uma sugestão de triagem já foi aplicada ou descartada
 };
 
 extern const char* const COLUNAS_PEDIDO;
@@ -90,6 +91,10 @@ std::optional<std::string> relacao(const Referencia& r, const Pedido& p, const P
                                    const std::vector<std::int64_t>& extras);
 std::vector<std::string> acoesPara(const Referencia& r, const Pedido& p, const Pessoa& eu,
                                    const std::vector<std::int64_t>& extras);
+// Recusa o comando que não está em `acoes`: 409 quando a pessoa poderia rodá-lo em outro estado
+// do pedido (o estado atual é que impede), 403 quando não poderia em nenhum.
+void exigirAcao(const Referencia& r, const Pedido& p, const Pessoa& eu, const std::vector<std::int64_t>& extras,
+                const std::string& acao);
 
 enum class Forma { Lista, Detalhe };
 json registro(Ctx& c, Quadro& q, const Pedido& p, Forma forma);
@@ -103,6 +108,11 @@ void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const 
 void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
                std::optional<std::int64_t> numero, bool email);
 void criarVinculo(Ctx& c, Pedido& p);
+
+// Quando um pedido resolvido sem resposta de quem pediu se encerra sozinho.
+std::int64_t fechaSozinhoEm(const Espaco& e, std::int64_t resolvidoEm);
+// Encerra os resolvidos cujo prazo de confirmação passou; roda antes de cada chamada com sessão.
+void encerrarVencidos(Ctx& c);
 std::string vandroBase(const Servico& s);
 
 }  // namespace servico

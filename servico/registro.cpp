@@ -16,7 +16,9 @@ json trilha(const Ctx& c, const Pedido& p) {
                                {"atendimento", "Em atendimento"},
                                {"resolvido", "Resolvido"},
                                {"encerrado", "Encerrado"}});
-  std::string atual = p.status == "aguardando" ? "atendimento" : p.status;
+  // Esperando quem pediu, o pedido segue na etapa em que estava quando a pergunta saiu.
+  std::string atual = p.status == "aguardando" ? p.statusAnterior.value_or("atendimento") : p.status;
+  if (atual == "aguardando") atual = "atendimento";
   auto it = std::find_if(passos.begin(), passos.end(), [&](const auto& x) { return x.first == atual; });
   std::size_t idx = it == passos.end() ? 0 : static_cast<std::size_t>(it - passos.begin());
   json v = json::array();
@@ -51,14 +53,9 @@ std::string proximoPasso(const Ctx& c, const Pedido& p, const Calculo& k, bool q
     return quemPediu ? "O time precisa da sua resposta para continuar."
                      : "Esperando a resposta de " + (sol ? sol->nome : std::string("quem pediu")) + ".";
   if (p.status == "resolvido") {
-    int dias = e.config.value("espaco", json::object()).value("resolvidoFechaDias", 5);
-    std::int64_t t = p.resolvidoEm.value_or(c.agora);
-    int uteis = 0;
-    while (uteis < dias) {
-      t += DIA;
-      if (diaUtil(t, e.calendario)) ++uteis;
-    }
-    return "Confirme se ficou resolvido. Sem resposta, encerra sozinho em " + dataCurta(t) + ".";
+    std::string t = dataCurta(fechaSozinhoEm(e, p.resolvidoEm.value_or(c.agora)));
+    return quemPediu ? "Confirme se ficou resolvido. Sem resposta, encerra sozinho em " + t + "."
+                     : "Esperando a confirmação de quem pediu. Sem resposta, encerra sozinho em " + t + ".";
   }
   if (p.status == "encerrado")
     return p.mescladoEm ? "Mesclado em " + numeroTexto(*p.mescladoEm) + "." : std::string("Pedido encerrado.");
@@ -179,6 +176,12 @@ json registro(Ctx& c, Quadro& q, const Pedido& p, Forma forma) {
     j["sprint"] = sp.is_discarded() ? json(*p.sprint) : sp;
   }
   if (p.mescladoEm) j["mescladoEm"] = numeroTexto(*p.mescladoEm);
+  json mesclados = json::array();
+  {
+    auto m = c.db().consulta("SELECT numero FROM pedidos WHERE mesclado_em = ? ORDER BY numero", p.numero);
+    while (m.passo()) mesclados.push_back(numeroTexto(m.inteiro(0)));
+  }
+  j["mesclados"] = mesclados;
   return j;
 }
 

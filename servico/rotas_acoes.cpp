@@ -28,6 +28,32 @@ void avisarSolicitantes(Ctx& c, Quadro& q, const Pedido& p, const std::string& t
     if (id != c.eu->id) notificar(c, id, texto, icone, p.numero, true);
 }
 
+void avisarGestores(Ctx& c, const Pedido& p, const std::string& texto, const std::string& icone) {
+  const Pessoa* sol = c.ref().pessoa(p.solicitanteId);
+  if (!sol) return;
+  for (const auto& [pessoa, setores] : c.ref().gestores)
+    if (sol->setorId && setores.contains(*sol->setorId) && pessoa != c.eu->id && pessoa != p.solicitanteId)
+      notificar(c, pessoa, texto, icone, p.numero, false);
+}
+
+void mensagemPublica(Ctx& c, const Pedido& p, const std::string& corpo) {
+  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
+                  p.id, c.eu->id, corpo, c.agora);
+}
+
+json trechos(std::initializer_list<std::pair<std::string, bool>> partes) {
+  json t = json::array();
+  for (const auto& [texto, negrito] : partes) t.push_back({{"texto", texto}, {"negrito", negrito}});
+  return t;
+}
+
+// Uma task que deixa de valer no Vandro fica registrada no histórico, como chegaria pelo webhook.
+void cancelarTask(Ctx& c, const Pedido& p) {
+  if (!p.vinculoCode) return;
+  c.db().executar("UPDATE pedidos SET vinculo_sync = 'ok', vinculo_sync_em = ? WHERE id = ?", c.agora, p.id);
+  historico(c, p, std::nullopt, "vandro", "task " + *p.vinculoCode + " movida para Cancelado no Vandro");
+}
+
 void mudarStatus(Ctx& c, Pedido& p, const std::string& status) {
   c.db().executar("UPDATE pedidos SET status = ? WHERE id = ?", status, p.id);
   p.status = status;
@@ -50,11 +76,7 @@ void comando(httplib::Server& srv, Servico& s, const std::string& sufixo, const 
   rota(srv, s, "POST", "/api/pedidos/([^/]+)" + sufixo, Acesso::Pessoa, [acao, efeito](Ctx& c) -> Resposta {
     Quadro q(c);
     Pedido p = pedidoVisivel(c, q, c.req.matches[1]);
-    if (!acao.empty()) {
-      auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
-      if (std::find(acoes.begin(), acoes.end(), acao) == acoes.end())
-        proibido("Você não pode fazer isso neste pedido agora.");
-    }
+    if (!acao.empty()) exigirAcao(c.ref(), p, *c.eu, q.extras(p.id), acao);
     json extra = efeito(c, q, p);
     Quadro depois(c);
     Pedido novo = *pedidoPorNumero(c.db(), p.numero);
@@ -77,9 +99,7 @@ json aprovacao(Ctx& c, Quadro& q, Pedido& p) {
   } else {
     mudarStatus(c, p, "cancelado");
     c.db().executar("UPDATE pedidos SET encerrado_em = ? WHERE id = ?", c.agora, p.id);
-    if (motivo)
-      c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
-                      p.id, c.eu->id, "Negado: " + *motivo, c.agora);
+    if (motivo) mensagemPublica(c, p, "Negado: " + *motivo);
     historico(c, p, c.eu->id, "negado", motivo ? "negou o pedido: " + *motivo : "negou o pedido");
     avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi negado pelo gestor", "ph-x-circle");
   }
@@ -122,7 +142,8 @@ json prioridade(Ctx& c, Quadro&, Pedido& p) {
   if (nivel == p.nivel) return nullptr;
   c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = ? WHERE id = ?", nivel,
                   "ajustada na triagem por " + c.eu->nome, p.id);
-  historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel);
+  historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel,
+            trechos({{"mudou a prioridade de " + p.nivel + " para ", false}, {nivel, true}}));
   return nullptr;
 }
 
@@ -132,7 +153,7 @@ json mesclar(Ctx& c, Quadro& q, Pedido& p) {
   if (!n) invalido("Número de pedido inválido.");
   if (*n == p.numero) invalido("Escolha outro pedido: não dá para mesclar um pedido nele mesmo.");
   auto alvo = pedidoPorNumero(c.db(), *n);
-  if (!alvo || alvo->espacoId != p.espacoId) naoEncontrado("Pedido de destino não encontrado neste espaço.");
+  if (!alvo || alvo->espacoId != p.espacoId) invalido("Escolha um pedido de destino deste espaço.");
   if (alvo->confidencial) conflito("Não dá para mesclar em um pedido confidencial.");
   if (!ATIVOS.contains(alvo->status)) conflito("Só dá para mesclar em um pedido ativo.");
   bool viaIa = c.membro("viaIa") == true;
@@ -144,10 +165,20 @@ json mesclar(Ctx& c, Quadro& q, Pedido& p) {
   mudarStatus(c, p, "encerrado");
   c.db().executar("UPDATE pedidos SET mesclado_em = ?, encerrado_em = ?, pausado_desde = NULL WHERE id = ?", alvo->numero,
                   c.agora, p.id);
-  historico(c, p, c.eu->id, "mesclado", "mesclou em " + numeroTexto(alvo->numero) + (viaIa ? " (sugestão da IA)" : ""));
-  historico(c, *alvo, c.eu->id, "mesclado", "recebeu " + numeroTexto(p.numero) + " como duplicata");
+  const std::string de = numeroTexto(p.numero), para = numeroTexto(alvo->numero);
+  const std::string via = viaIa ? " pela sugestão da IA" : "";
+  historico(c, p, c.eu->id, "mesclado", "mesclou em " + para + via, trechos({{"mesclou em ", false}, {para, true}, {via, false}}));
+  historico(c, *alvo, c.eu->id, "mesclado", "juntou " + de + " a este pedido" + via,
+            trechos({{"juntou ", false}, {de, true}, {" a este pedido" + via, false}}));
+  // As duas conversas contam a mesma história: a do duplicado ganha o aviso, a do original o que o duplicado dizia.
+  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'interna',?)",
+                  alvo->id, c.eu->id, de + " (" + p.titulo + ") foi juntado a este pedido." +
+                                          (p.descricao.empty() ? "" : " Quem pediu escreveu: " + p.descricao),
+                  c.agora);
   c.db().executar("UPDATE sugestoes SET estado = 'aplicada' WHERE pedido_id = ? AND estado = 'aberta'", p.id);
-  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi juntado a " + numeroTexto(alvo->numero), "ph-arrows-merge");
+  avisarSolicitantes(c, q, p, de + " foi juntado a " + para + " · você recebe as atualizações dele", "ph-arrows-merge");
+  if (alvo->responsavelId && *alvo->responsavelId != c.eu->id)
+    notificar(c, *alvo->responsavelId, de + " foi juntado a " + para, "ph-arrows-merge", alvo->numero, false);
   Quadro depois(c);
   Calculo k = depois.calcular(*alvo);
   return {{"alvo", {{"numero", numeroTexto(alvo->numero)}, {"score", k.total}}}};
@@ -162,8 +193,8 @@ json pedirInfo(Ctx& c, Quadro& q, Pedido& p) {
     c.db().executar("UPDATE pedidos SET labels = json_insert(labels, '$[#]', 'Aguardando solicitante') WHERE id = ? AND "
                     "NOT EXISTS (SELECT 1 FROM json_each(labels) WHERE value = 'Aguardando solicitante')",
                     p.id);
-  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
-                  p.id, c.eu->id, texto, c.agora);
+  mensagemPublica(c, p, texto);
+  c.db().executar("UPDATE pedidos SET primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?", c.agora, p.id);
   historico(c, p, c.eu->id, "pedir_info", "pediu informação; o prazo ficou pausado");
   avisarSolicitantes(c, q, p, "O time precisa de você em " + numeroTexto(p.numero), "ph-eye");
   return nullptr;
@@ -173,9 +204,9 @@ json recusar(Ctx& c, Quadro& q, Pedido& p) {
   std::string motivo = c.texto("motivo", true, "Escreva o motivo da recusa.", 2000);
   mudarStatus(c, p, "cancelado");
   c.db().executar("UPDATE pedidos SET encerrado_em = ?, pausado_desde = NULL WHERE id = ?", c.agora, p.id);
-  c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
-                  p.id, c.eu->id, "Recusado: " + motivo, c.agora);
+  mensagemPublica(c, p, "Recusado: " + motivo);
   historico(c, p, c.eu->id, "recusado", "recusou o pedido: " + motivo);
+  cancelarTask(c, p);
   avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi recusado", "ph-x-circle");
   return nullptr;
 }
@@ -188,14 +219,23 @@ json aplicarIa(Ctx& c, Quadro&, Pedido& p) {
   if (!s.passo()) conflito("Essa sugestão não vale mais. Recarregue o pedido.");
   json d = json::parse(s.texto(0));
   const json& dif = d.value("diferencas", json::object());
-  if (dif.contains("nivel"))
-    c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = 'sugerida pela IA' WHERE id = ?",
-                    dif["nivel"]["para"].get<std::string>(), p.id);
-  if (dif.contains("caminho"))
-    if (const Caminho* k = c.ref().caminhoPorSlug(p.espacoId, dif["caminho"]["para"]["slug"].get<std::string>()))
-      c.db().executar("UPDATE pedidos SET caminho_id = ? WHERE id = ?", k->id, p.id);
+  std::vector<std::string> mudou;
+  if (dif.contains("nivel")) {
+    std::string nivel = dif["nivel"]["para"].get<std::string>();
+    c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = 'sugerida pela IA' WHERE id = ?", nivel, p.id);
+    mudou.push_back("prioridade " + nivel);
+  }
+  if (dif.contains("caminho")) {
+    const Caminho* k = c.ref().caminhoPorSlug(p.espacoId, dif["caminho"]["para"]["slug"].get<std::string>());
+    if (!k || !k->ativo) conflito("O caminho sugerido não está mais ativo. Descarte a sugestão e escolha outro.");
+    c.db().executar("UPDATE pedidos SET caminho_id = ? WHERE id = ?", k->id, p.id);
+    mudou.push_back("caminho " + k->nomeCompleto);
+  }
   c.db().executar("UPDATE sugestoes SET estado = 'aplicada' WHERE id = ?", std::stoll(id));
-  historico(c, p, c.eu->id, "ia", "aplicou a sugestão da IA");
+  std::string resumo;
+  for (const auto& m : mudou) resumo += (resumo.empty() ? "" : " e ") + m;
+  historico(c, p, c.eu->id, "ia", resumo.empty() ? "aplicou a sugestão da IA" : "aplicou a sugestão da IA: " + resumo,
+            resumo.empty() ? json(nullptr) : trechos({{"aplicou a sugestão da IA: ", false}, {resumo, true}}));
   return nullptr;
 }
 
@@ -203,13 +243,17 @@ json descartarIa(Ctx& c, Quadro&, Pedido& p) {
   if (!c.ref().equipe(c.eu->id, p.espacoId)) proibido("Só o time descarta sugestões.");
   std::string id = c.texto("sugestaoId", true, "Falta a sugestão.", 20);
   if (!std::all_of(id.begin(), id.end(), ::isdigit) || id.size() > 18) invalido("Sugestão inválida.");
-  c.db().executar("UPDATE sugestoes SET estado = 'descartada' WHERE id = ? AND pedido_id = ?", std::stoll(id), p.id);
+  if (!c.db().inteiro("SELECT 1 FROM sugestoes WHERE id = ? AND pedido_id = ? AND estado = 'aberta'", std::stoll(id), p.id))
+    conflito("Essa sugestão não vale mais. Recarregue o pedido.");
+  c.db().executar("UPDATE sugestoes SET estado = 'descartada' WHERE id = ?", std::stoll(id));
+  historico(c, p, c.eu->id, "ia", "descartou a sugestão da IA");
   return nullptr;
 }
 
 json assumir(Ctx& c, Quadro& q, Pedido& p) {
   mudarStatus(c, p, "atendimento");
-  c.db().executar("UPDATE pedidos SET responsavel_id = ? WHERE id = ?", c.eu->id, p.id);
+  c.db().executar("UPDATE pedidos SET responsavel_id = ?, primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?",
+                  c.eu->id, c.agora, p.id);
   historico(c, p, c.eu->id, "assumido", "assumiu o pedido");
   avisarSolicitantes(c, q, p, c.eu->nome + " assumiu " + numeroTexto(p.numero), "ph-user");
   return nullptr;
@@ -219,9 +263,7 @@ json resolver(Ctx& c, Quadro& q, Pedido& p) {
   auto nota = c.textoOpc("nota", 5000);
   mudarStatus(c, p, "resolvido");
   c.db().executar("UPDATE pedidos SET resolvido_em = ? WHERE id = ?", c.agora, p.id);
-  if (nota)
-    c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
-                    p.id, c.eu->id, *nota, c.agora);
+  if (nota) mensagemPublica(c, p, *nota);
   historico(c, p, c.eu->id, "resolvido", "marcou como resolvido");
   avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi resolvido · confirme", "ph-check-circle");
   return nullptr;
@@ -242,8 +284,8 @@ json reabrir(Ctx& c, Quadro&, Pedido& p) {
   mudarStatus(c, p, "triagem");
   // O tempo em que ficou resolvido não conta no prazo.
   c.db().executar(
-      "UPDATE pedidos SET pausa_min = pausa_min + ?, resolvido_em = NULL, encerrado_em = NULL, responsavel_id = NULL "
-      "WHERE id = ?",
+      "UPDATE pedidos SET pausa_min = pausa_min + ?, resolvido_em = NULL, encerrado_em = NULL, responsavel_id = NULL, "
+      "status_anterior = NULL WHERE id = ?",
       minutosUteis(desde, c.agora, e.calendario), p.id);
   historico(c, p, c.eu->id, "reaberto", "reabriu o pedido");
   avisarTriadores(c, p, numeroTexto(p.numero) + " foi reaberto", "ph-arrows-clockwise");
@@ -252,13 +294,16 @@ json reabrir(Ctx& c, Quadro&, Pedido& p) {
 
 json cancelar(Ctx& c, Quadro&, Pedido& p) {
   auto motivo = c.textoOpc("motivo", 2000);
+  const std::string antes = p.status;
   mudarStatus(c, p, "cancelado");
   c.db().executar("UPDATE pedidos SET encerrado_em = ?, pausado_desde = NULL WHERE id = ?", c.agora, p.id);
-  if (motivo)
-    c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,'publica',?)",
-                    p.id, c.eu->id, "Cancelado: " + *motivo, c.agora);
+  if (motivo) mensagemPublica(c, p, "Cancelado: " + *motivo);
   historico(c, p, c.eu->id, "cancelado", motivo ? "cancelou o pedido: " + *motivo : "cancelou o pedido");
-  if (p.responsavelId) notificar(c, *p.responsavelId, numeroTexto(p.numero) + " foi cancelado", "ph-x-circle", p.numero, false);
+  cancelarTask(c, p);
+  const std::string texto = numeroTexto(p.numero) + " foi cancelado por quem pediu";
+  if (antes == "aprovacao") avisarGestores(c, p, texto, "ph-x-circle");
+  else if (p.responsavelId) notificar(c, *p.responsavelId, texto, "ph-x-circle", p.numero, false);
+  else avisarTriadores(c, p, texto, "ph-x-circle");
   return nullptr;
 }
 
@@ -266,9 +311,7 @@ json mensagem(Ctx& c, Quadro& q, Pedido& p) {
   std::string corpo = c.texto("corpo", true, "Escreva a mensagem.", 10000);
   std::string vis = c.textoOpc("visibilidade", 20).value_or("publica");
   if (vis != "publica" && vis != "interna") invalido("A visibilidade precisa ser publica ou interna.");
-  auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
-  if (std::find(acoes.begin(), acoes.end(), vis == "interna" ? "nota_interna" : "responder") == acoes.end())
-    proibido(vis == "interna" ? "Só o time escreve notas internas." : "Este pedido não recebe mensagens agora.");
+  exigirAcao(c.ref(), p, *c.eu, q.extras(p.id), vis == "interna" ? "nota_interna" : "responder");
   c.db().executar("INSERT INTO mensagens (pedido_id, autor_id, corpo, visibilidade, criado_em) VALUES (?,?,?,?,?)", p.id,
                   c.eu->id, corpo, vis, c.agora);
   bool equipe = c.ref().equipe(c.eu->id, p.espacoId);
@@ -282,9 +325,14 @@ json mensagem(Ctx& c, Quadro& q, Pedido& p) {
   } else {
     if (p.status == "aguardando") {
       retomarPrazo(c, p);
+      // Volta para onde estava; em atendimento sem ninguém cuidando, para a fila.
       std::string volta = p.statusAnterior.value_or("fila");
-      mudarStatus(c, p, volta == "aguardando" ? "fila" : volta);
+      if (volta == "aguardando" || !ATIVOS.contains(volta) || (volta == "atendimento" && !p.responsavelId)) volta = "fila";
+      mudarStatus(c, p, volta);
+      c.db().executar("UPDATE pedidos SET status_anterior = NULL WHERE id = ?", p.id);
       historico(c, p, c.eu->id, "resposta", "respondeu; o prazo voltou a correr");
+      if (p.vinculoCode)
+        historico(c, p, std::nullopt, "vandro", "label Aguardando solicitante retirada da task " + *p.vinculoCode);
     }
     if (p.responsavelId)
       notificar(c, *p.responsavelId, "Resposta de " + nomeDe(c, c.eu->id) + " em " + numeroTexto(p.numero), "ph-chat-circle",
@@ -299,15 +347,8 @@ json mensagem(Ctx& c, Quadro& q, Pedido& p) {
 
 void rotasAcoes(httplib::Server& srv, Servico& s) {
   comando(srv, s, "/aprovacao", "", [](Ctx& c, Quadro& q, Pedido& p) {
-    auto acoes = acoesPara(c.ref(), p, *c.eu, q.extras(p.id));
     const json& decisao = c.membro("decisao");
-    std::string d = decisao.is_string() ? decisao.get<std::string>() : "";
-    if (std::find(acoes.begin(), acoes.end(), d == "negar" ? "negar" : "aprovar") == acoes.end()) {
-      const Pessoa* sol = c.ref().pessoa(p.solicitanteId);
-      if (p.status == "aprovacao" && sol && c.ref().gestorDoSetor(c.eu->id, sol->setorId) && p.solicitanteId != c.eu->id)
-        invalido("A decisão precisa ser aprovar ou negar.");
-      proibido("Só o gestor do setor de quem pediu decide esta aprovação.");
-    }
+    exigirAcao(c.ref(), p, *c.eu, q.extras(p.id), decisao == "negar" ? "negar" : "aprovar");
     return aprovacao(c, q, p);
   });
   comando(srv, s, "/triagem/aceitar", "aceitar", aceitar);
@@ -334,7 +375,8 @@ void rotasAcoes(httplib::Server& srv, Servico& s) {
     auto p = pedidoPorNumero(c.db(), *n);
     if (!p) naoEncontrado("Pedido não encontrado.");
     auto rel = relacao(c.ref(), *p, *c.eu, q.extras(p->id));
-    if (rel && (*rel == "equipe" || *rel == "solicitante")) proibido("Você já vê este pedido.");
+    if (rel && *rel == "equipe") proibido("Quem atende o pedido não entra como solicitante.");
+    if (rel && *rel == "solicitante") conflito("Você já acompanha este pedido.");
     if (!rel) {
       bool viaIa = c.membro("ia") == true;
       bool oferecido = viaIa && !p->confidencial &&
@@ -347,6 +389,9 @@ void rotasAcoes(httplib::Server& srv, Servico& s) {
     if (p->status != "aprovacao" && !ATIVOS.contains(p->status)) conflito("Só dá para acompanhar um pedido em andamento.");
     c.db().executar("INSERT OR IGNORE INTO extras (pedido_id, pessoa_id, criado_em) VALUES (?,?,?)", p->id, c.eu->id, c.agora);
     historico(c, *p, c.eu->id, "seguir", "passou a acompanhar o pedido");
+    if (p->responsavelId)
+      notificar(c, *p->responsavelId, c.eu->nome + " passou a acompanhar " + numeroTexto(p->numero), "ph-arrows-merge",
+                p->numero, false);
     Quadro depois(c);
     return {200, {{"pedido", registro(c, depois, *p, Forma::Detalhe)}}};
   });

@@ -28,6 +28,13 @@ json saudacao(const Ctx& c) {
 
 std::string primeiroNome(const std::string& n) { return n.substr(0, n.find(' ')); }
 
+std::string resumoCurto(const std::string& t) {
+  if (t.size() <= 140) return t;
+  std::size_t corte = 137;
+  while (corte > 0 && (static_cast<unsigned char>(t[corte]) & 0xC0) == 0x80) --corte;
+  return t.substr(0, corte) + "…";
+}
+
 std::string info(const Ctx& c, const Pedido& p, const Calculo& k) {
   if (p.status == "fila" && k.posicao) return std::to_string(*k.posicao) + "º na fila";
   if (p.status == "atendimento" && p.responsavelId) return "com " + primeiroNome(c.ref().pessoa(*p.responsavelId)->nome);
@@ -83,7 +90,10 @@ json rotuloFeed(const std::string& tipo) {
       {"resposta", {"Resposta de quem pede", "ph-chat-circle"}}, {"pedir_info", {"Pergunta", "ph-eye"}},
       {"aprovado", {"Aprovação", "ph-check-square"}},   {"negado", {"Negado", "ph-x-circle"}},
       {"cancelado", {"Cancelado", "ph-x-circle"}},      {"recusado", {"Recusado", "ph-x-circle"}},
-      {"mesclado", {"Mesclagem", "ph-arrows-merge"}},   {"redirecionado", {"Redirecionado", "ph-arrow-bend-up-right"}}};
+      {"mesclado", {"Mesclagem", "ph-arrows-merge"}},   {"redirecionado", {"Redirecionado", "ph-arrow-bend-up-right"}},
+      {"encerrado", {"Encerrado", "ph-check-circle"}},  {"reaberto", {"Reaberto", "ph-arrows-clockwise"}},
+      {"prioridade", {"Prioridade", "ph-flag"}},        {"ia", {"Sugestão da IA", "ph-sparkle"}},
+      {"seguir", {"Acompanhamento", "ph-arrows-merge"}}, {"mensagem", {"Mensagem de quem pede", "ph-chat-circle"}}};
   auto it = m.find(tipo);
   if (it == m.end()) return {{"tipo", "Evento"}, {"icone", "ph-info"}};
   return {{"tipo", it->second.first}, {"icone", it->second.second}};
@@ -129,17 +139,27 @@ json inicioEquipe(Ctx& c) {
   }
   json feed = json::array();
   {
+    // Eventos do histórico e as mensagens de quem pede (a resposta a uma pergunta já vem como mensagem).
     auto h = c.db().consulta(
-        "SELECT h.tipo, h.texto, h.criado_em, h.ator_id, p.numero, p.titulo FROM historico h JOIN pedidos p ON p.id = h.pedido_id "
-        "WHERE h.tipo <> 'nota' AND p.espaco_id IN (SELECT espaco_id FROM papeis WHERE pessoa_id = ?) "
-        "ORDER BY h.criado_em DESC, h.id DESC LIMIT 8",
-        c.eu->id);
+        "SELECT tipo, texto, criado_em, ator_id, numero, titulo FROM ("
+        " SELECT h.id AS ordem, h.tipo AS tipo, h.texto AS texto, h.criado_em AS criado_em, h.ator_id AS ator_id,"
+        "  p.numero AS numero, p.titulo AS titulo FROM historico h JOIN pedidos p ON p.id = h.pedido_id"
+        "  WHERE h.tipo NOT IN ('nota', 'resposta') AND p.espaco_id IN (SELECT espaco_id FROM papeis WHERE pessoa_id = ?)"
+        " UNION ALL"
+        " SELECT m.id, 'mensagem', m.corpo, m.criado_em, m.autor_id, p.numero, p.titulo FROM mensagens m"
+        "  JOIN pedidos p ON p.id = m.pedido_id WHERE m.visibilidade = 'publica' AND m.autor_id IS NOT NULL"
+        "  AND p.espaco_id IN (SELECT espaco_id FROM papeis WHERE pessoa_id = ?)"
+        "  AND m.autor_id NOT IN (SELECT pessoa_id FROM papeis WHERE espaco_id = p.espaco_id)"
+        ") ORDER BY criado_em DESC, ordem DESC LIMIT 8",
+        c.eu->id, c.eu->id);
     while (h.passo()) {
-      json e = rotuloFeed(h.texto(0));
-      std::string ator = h.nulo(3) ? "Vandro" : r.pessoa(h.inteiro(3))->nome;
+      std::string tipo = h.texto(0);
+      json e = rotuloFeed(tipo);
+      const Pessoa* quem = h.nulo(3) ? nullptr : r.pessoa(h.inteiro(3));
+      std::string ator = quem ? quem->nome : "Vandro";
       e["em"] = iso(h.inteiro(2));
       e["ha"] = haQuanto(c.agora - h.inteiro(2));
-      e["texto"] = ator + " " + h.texto(1);
+      e["texto"] = tipo == "mensagem" ? ator + " escreveu: " + resumoCurto(h.texto(1)) : ator + " " + h.texto(1);
       e["meta"] = numeroTexto(h.inteiro(4)) + " · " + h.texto(5);
       e["numero"] = numeroTexto(h.inteiro(4));
       feed.push_back(e);

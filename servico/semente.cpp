@@ -304,6 +304,8 @@ class Semeador {
         continue;
       }
       cur = depois(cur, 6 * 3600);
+      // Os resolvidos ficam dentro do prazo de confirmação; senão se encerrariam sozinhos na primeira chamada.
+      if (status == "resolvido") cur = std::max(cur, agora_ - (3 + i % 4) * 3600);
       msg(id, atendente, "Resolvido: ajustei a configuração e testei com você no ramal. Se voltar, é só reabrir.", "publica", cur);
       hist(id, atendente, "resolvido", "marcou como resolvido", cur);
       db_.executar("UPDATE pedidos SET resolvido_em = ? WHERE id = ?", cur, id);
@@ -327,11 +329,58 @@ class Semeador {
     extra(1036, "andre.lopes");
     extra(1047, "julia.alves");
     db_.executar("UPDATE pedidos SET labels = json_insert(labels, '$[#]', 'diretoria'), ajuste = 10 WHERE numero = 1043");
+    mesclado(1066, 1034, rafael);
+    conversaLonga(1061, pessoas_["lia.moreira"], bruna, 100);
     db_.executar("INSERT INTO contadores_vandro (time_key, proximo) VALUES ('MRL', 1001)");
     for (const auto& [time, n] : proximos_)
       db_.executar("INSERT OR REPLACE INTO contadores_vandro (time_key, proximo) VALUES (?, ?)", time, n);
     for (const char* time : {"INF", "ACE", "SIS", "DAD", "OPS", "TEL"})
       db_.executar("INSERT OR IGNORE INTO contadores_vandro (time_key, proximo) VALUES (?, 1201)", time);
+  }
+
+  // O duplicado se encerra apontando para o original, e quem o pediu passa a acompanhar o original.
+  void mesclado(std::int64_t numero, std::int64_t alvo, std::int64_t ator) {
+    auto q = db_.consulta("SELECT id, solicitante_id, criado_em FROM pedidos WHERE numero = ?", numero);
+    if (!q.passo()) return;
+    std::int64_t id = q.inteiro(0), sol = q.inteiro(1), t = depois(q.inteiro(2), 2 * 3600);
+    std::int64_t alvoId = db_.inteiro("SELECT id FROM pedidos WHERE numero = ?", alvo).value_or(0);
+    db_.executar("UPDATE pedidos SET status = 'encerrado', mesclado_em = ?, encerrado_em = ? WHERE id = ?", alvo, t, id);
+    db_.executar("INSERT OR IGNORE INTO extras (pedido_id, pessoa_id, criado_em) VALUES (?,?,?)", alvoId, sol, t);
+    std::string de = numeroTexto(numero), para = numeroTexto(alvo);
+    hist(id, ator, "mesclado", "mesclou em " + para, t,
+         json::array({{{"texto", "mesclou em "}, {"negrito", false}}, {{"texto", para}, {"negrito", true}}}));
+    hist(alvoId, ator, "mesclado", "juntou " + de + " a este pedido", t,
+         json::array({{{"texto", "juntou "}, {"negrito", false}}, {{"texto", de}, {"negrito", true}},
+                      {{"texto", " a este pedido"}, {"negrito", false}}}));
+    aviso(sol, de + " foi juntado a " + para + " · você recebe as atualizações dele", "ph-arrows-merge", numero, true, t);
+  }
+
+  // Uma conversa comprida, para medir a página do pedido com muitas mensagens.
+  void conversaLonga(std::int64_t numero, std::int64_t sol, std::int64_t atendente, int n) {
+    auto q = db_.consulta("SELECT id, criado_em FROM pedidos WHERE numero = ?", numero);
+    if (!q.passo()) return;
+    std::int64_t id = q.inteiro(0), inicio = q.inteiro(1) + 3 * 3600, fim = agora_ - 1800;
+    static const char* const DELA[] = {
+        "Travou de novo agora, na aba de rateio por centro de custo.",
+        "Salvei uma cópia local e abriu normal; na pasta compartilhada continua congelando.",
+        "Mandei o arquivo de teste para a sua caixa.",
+        "Hoje demorou uns quatro minutos para voltar.",
+        "Fechei os outros programas como você pediu; mesma coisa."};
+    static const char* const DELE[] = {
+        "Obrigada! Consegue me dizer o horário exato da última vez?",
+        "Vi no log do servidor de arquivos um bloqueio no mesmo minuto.",
+        "Testei com o seu arquivo aqui e reproduzi.",
+        "Vou ajustar o cache de arquivos offline e te aviso para testar.",
+        "Pode tentar de novo agora?"};
+    for (int k = 0; k < n; ++k) {
+      std::int64_t t = inicio + (fim - inicio) * k / n;
+      bool interna = k % 9 == 8;
+      bool dela = !interna && k % 2 == 0;
+      std::string corpo = interna ? "Anotação: o bloqueio coincide com a cópia de segurança das " + std::to_string(12 + k % 6) + "h."
+                          : dela  ? DELA[k % 5]
+                                  : DELE[k % 5];
+      msg(id, dela ? sol : atendente, "#" + std::to_string(k + 1) + " " + corpo, interna ? "interna" : "publica", t);
+    }
   }
 
   static std::string nomeCaminho(const std::string& slug) {

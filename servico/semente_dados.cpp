@@ -138,6 +138,14 @@ const LinhaPedido PEDIDOS[] = {
     {"equipamento", "lia.moreira", "aprovacao", 1.5, "eu", "espera", "Monitor extra para conciliação", "Trabalho com extrato e ERP lado a lado."},
     {"mobiliario", "julia.alves", "aprovacao", 3, "equipe", "espera", "Mudança de lugar da equipe comercial", "Vamos para o 3º andar no mês que vem."},
     {"relatorio-bi", "julia.alves", "aprovacao", 0.8, "equipe", "atrapalha", "Painel de metas por vendedor", "Atualizado todo dia às 8h."},
+    {"problema-computador", "lia.moreira", "atendimento", 8, "equipe", "atrapalha", "Planilha de rateio congela ao gravar na pasta compartilhada", "O arquivo do rateio de custos fica minutos sem responder quando gravo na pasta do financeiro."},
+    {"manutencao", "tereza.lima", "fila", 1.3, "eu", "atrapalha", "Tomada solta na bancada da sala técnica", "A tomada da esquerda mexe quando encaixo o carregador."},
+    {"software", "bruna.costa", "resolvido", 3, "eu", "espera", "Cliente do banco de dados no notebook da Bruna", "Preciso consultar as tabelas do ERP para atender os chamados."},
+    {"copa", "rafael.dias", "encerrado", 5, "eu", "espera", "Garrafa térmica da copa do 3º andar vazando", "Vaza pela tampa."},
+    {"equipamento", "otavio.prado", "cancelado", 6, "equipe", "espera", "Impressora térmica para etiquetas da expedição", "A atual imprime apagado."},
+    {"erro-erp", "otavio.prado", "triagem", 5, "equipe", "parado", "Saldo negativo do item 10022 no depósito 03", "O item 10022 aparece com -40 unidades no depósito 03."},
+    {"manutencao", "otavio.prado", "atendimento", 2.5, "equipe", "atrapalha", "Persiana da sala de reunião Sul emperrada", "Não sobe nem desce; a sala fica com sol direto à tarde."},
+    {"rede-wifi", "pedro.nunes", "triagem", 0.25, "equipe", "parado", "Coletores do galpão 1 sem rede de novo", "Depois da troca do roteador, os coletores do galpão 1 voltaram a perder o IP."},
 };
 const int N_PEDIDOS = sizeof(PEDIDOS) / sizeof(PEDIDOS[0]);
 

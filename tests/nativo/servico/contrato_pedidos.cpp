@@ -175,7 +175,7 @@ TEST_F(Pedidos, JornadaCompletaNaFilaInterna) {
   EXPECT_EQ(assumido.data()["pedido"]["responsavel"]["nome"], "Bruna Costa");
   EXPECT_TRUE(assumido.data()["pedido"]["posicao"].is_null());
 
-  EXPECT_EQ(escrever(base + "/confirmar", json::object(), lia).status, 403) << "ainda não resolvido";
+  EXPECT_EQ(escrever(base + "/confirmar", json::object(), lia).status, 409) << "ainda não resolvido";
   Resp resolvido = escrever(base + "/resolver", {{"nota", "Cadeira trocada."}}, bruna);
   ASSERT_EQ(resolvido.status, 200);
   EXPECT_EQ(resolvido.data()["pedido"]["status"], "resolvido");
@@ -235,7 +235,7 @@ TEST_F(Pedidos, ClassificacaoApontaRepetidoEAcompanharPelaIa) {
   Resp seguiu = escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio);
   ASSERT_EQ(seguiu.status, 200) << seguiu.body.dump();
   EXPECT_EQ(ler("/api/pedidos/" + n, otavio).data()["relacao"], "solicitante");
-  EXPECT_EQ(escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio).status, 403) << "já acompanha";
+  EXPECT_EQ(escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio).status, 409) << "já acompanha";
   EXPECT_EQ(escrever("/api/ia/classificar", {{"titulo", "curto"}}, otavio).status, 400);
 }
 
