@@ -47,10 +47,25 @@ const limpar = () => { pagina.chamadas.length = 0; };
 const ir = (nome, params) => pagina.evaluate(([n, p]) => Marlune.ir(n, p), [nome, params || {}]);
 const viewTexto = () => pagina.locator('#view').innerText();
 
+// A pré-carga do menu roda uma vez, 600 ms depois da entrada (adiada enquanto uma
+// tela carrega). Aberta sem as telas, ela caía no meio de um teste: refrescava
+// Meus pedidos entre a escrita e a navegação, e a navegação não tinha o que pedir.
+// Por isso a sessão só responde com as telas registradas, e os testes começam
+// depois de a pré-carga pedir Meus pedidos.
 before(async () => {
   nav = await abrirNavegador();
-  pagina = await abrirApp(nav, { me: ME.solicitante, rotas });
+  const porta = adiada();
+  const status = { logado: true, pessoa: ME.solicitante.pessoa, me: { ...ME.solicitante, contadores: CONTADORES } };
+  pagina = await abrirApp(nav, {
+    me: ME.solicitante, rotas, esperarFase: false, esperar: false,
+    respostas: { auth_status: async () => { await porta.promessa; return status; } },
+  });
+  await pagina.evaluate(() => new Promise((ok) => { const t = () => (window.Marlune ? ok() : setTimeout(t, 1)); t(); }));
   await prepararTelas();
+  porta.resolver();
+  await esperarAte(pagina, () => Marlune.state.fase === 'app');
+  for (let i = 0; i < 150 && !pedidosApi(pagina).includes('GET /api/pedidos/meus'); i++) await pagina.waitForTimeout(20);
+  assert.ok(pedidosApi(pagina).includes('GET /api/pedidos/meus'), 'pré-carga do menu feita');
 });
 after(() => nav?.fechar());
 beforeEach(() => { atraso = null; dados.meus = ['PED-1']; });
