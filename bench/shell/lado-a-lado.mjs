@@ -9,6 +9,11 @@
 // shell.json e uma ponte falsa (posta antes dos scripts da página) que devolve
 // as respostas que a Marlune de verdade deu aos mesmos comandos; a marca sai
 // por uma imagem de volta ao servidor (img-src 'self').
+// Ao ler os números: a Marlune pergunta a sessão ao serviço local e a ponte
+// falsa responde na hora; o processo web do WebKit roda no sandbox e o Chromium
+// com --no-sandbox (como root); a PSS depende do que mais roda na máquina
+// usando as mesmas bibliotecas. O início do processo vem do kernel, em tiques
+// de 10 ms.
 //
 // Uso (build de desenvolvimento, serviço local, chaveiro):
 //   tests/e2e/apoio/com-chaveiro.sh xvfb-run -a -s "-screen 0 1600x1000x24" \
@@ -71,16 +76,20 @@ function familia(raiz, tambem = () => false) {
   }
   return [...dentro];
 }
-function pssMiB(pids) {
-  let kb = 0;
+// PSS divide as páginas compartilhadas entre quem as mapeia, inclusive processos
+// de fora (outro WebKit ou Chromium na máquina); RSS as conta inteiras em cada um.
+function memoriaMiB(pids) {
+  const kb = { pss: 0, rss: 0 };
   for (const p of pids) {
     try {
-      kb += Number((readFileSync(`/proc/${p}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m) || [0, 0])[1]);
+      const t = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      kb.pss += Number((t.match(/^Pss:\s+(\d+)/m) || [0, 0])[1]);
+      kb.rss += Number((t.match(/^Rss:\s+(\d+)/m) || [0, 0])[1]);
     } catch {
       // processo sumiu
     }
   }
-  return kb / 1024;
+  return { pss: kb.pss / 1024, rss: kb.rss / 1024 };
 }
 const linhaDeComando = (pid) => {
   try {
@@ -209,7 +218,7 @@ async function rodarChromium(servidor, estado, fase) {
     if (t === null) throw new Error(`o Chromium não chegou a marlune:${fase}\n${saida.slice(-2000)}`);
     await dormir(2000);
     const pids = familia(proc.pid, (p) => linhaDeComando(p).includes(casa.HOME));
-    return { ms: t - inicio, pss: pssMiB(pids), processos: pids.length, encerrar: () => encerrar(proc, pids) };
+    return { ms: t - inicio, ...memoriaMiB(pids), processos: pids.length, encerrar: () => encerrar(proc, pids) };
   } catch (e) {
     await encerrar(proc, familia(proc.pid, (p) => linhaDeComando(p).includes(casa.HOME)));
     throw e;
@@ -254,7 +263,7 @@ async function rodarMarlune(fase) {
     pids = familia(proc.pid);
     return {
       ms: fases()[alvo],
-      pss: pssMiB(pids),
+      ...memoriaMiB(pids),
       processos: pids.length,
       fases: fases(),
       servidos: servidos(),
@@ -363,6 +372,7 @@ linha("até a tela de entrada (login)", de("marlune:login", "ms"), de("chromium:
 linha("até a aplicação, sessão guardada", de("marlune:app", "ms"), de("chromium:app", "ms"), "ms");
 linha("PSS 2 s depois, tela de entrada", de("marlune:login", "pss"), de("chromium:login", "pss"), "MiB");
 linha("PSS 2 s depois, aplicação", de("marlune:app", "pss"), de("chromium:app", "pss"), "MiB");
+linha("RSS somada 2 s depois, aplicação", de("marlune:app", "rss"), de("chromium:app", "rss"), "MiB");
 console.log(
   `processos somados: Marlune ${mediana(de("marlune:app", "processos"))}, Chromium ${mediana(de("chromium:app", "processos"))}`,
 );

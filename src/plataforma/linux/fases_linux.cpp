@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,9 +33,11 @@ std::optional<double> inicio_desde_o_boot_ms() {
   std::string campo;
   for (int n = 3; n <= 22; ++n)
     if (!(campos >> campo)) return std::nullopt;
+  unsigned long long tiques = 0;
+  auto [fim, erro] = std::from_chars(campo.data(), campo.data() + campo.size(), tiques);
   long tiques_por_s = sysconf(_SC_CLK_TCK);
-  if (tiques_por_s <= 0) return std::nullopt;
-  return std::stod(campo) * 1000.0 / static_cast<double>(tiques_por_s);
+  if (erro != std::errc{} || fim != campo.data() + campo.size() || tiques_por_s <= 0) return std::nullopt;
+  return static_cast<double>(tiques) * 1000.0 / static_cast<double>(tiques_por_s);
 }
 
 // nullopt quando desligadas.
