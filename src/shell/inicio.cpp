@@ -8,6 +8,7 @@
 #include "comum/executor.hpp"
 #include "plataforma/abridores.hpp"
 #include "plataforma/cofre.hpp"
+#include "plataforma/fases.hpp"
 #include "plataforma/janela.hpp"
 #include "shell/shell_config.hpp"
 
@@ -35,6 +36,7 @@ int erro_ao_iniciar(const Erro& erro) {
 }  // namespace
 
 int iniciar() {
+  fases::marcar("main");
   auto api = conferir_ou_avisar(config::url_api);
   if (!api) return 2;
   auto vandro = conferir_ou_avisar(config::url_vandro);

@@ -182,3 +182,17 @@ test("a ponte leva o segredo sem que a página o veja", async () => {
   assert.ok(!r.vistos.some((v) => v.includes("segredo")), `vistos: ${r.vistos}`);
   assert.deepEqual(r.globais, ["invoke"]);
 });
+
+test("as fases da partida só aparecem com MARLUNE_FASES=1, do shell e da página, no mesmo zero", async () => {
+  assert.doesNotMatch(s.saida(), /\[marlune\] fase /);
+  const comFases = await Sessao.abrir({ binario, env: { ...casaTemporaria(), MARLUNE_FASES: "1" } });
+  try {
+    const fases = () => Object.fromEntries([...comFases.saida().matchAll(/\[marlune\] fase (\S+) (-?[\d.]+)/g)].map((m) => [m[1], Number(m[2])]));
+    await esperar(() => Object.keys(fases()).some((n) => /^marlune:(login|erro)$/.test(n)), 20000);
+    const f = fases();
+    const ordem = ["main", "servido:/index.html", "avaliado:js/tema.js", "avaliado:js/marlune-main.js"].map((n) => f[n]);
+    assert.ok(ordem.every((ms, i) => ms > 0 && ms < 60000 && (i === 0 || ms >= ordem[i - 1])), JSON.stringify(f));
+  } finally {
+    await comFases.fechar();
+  }
+});

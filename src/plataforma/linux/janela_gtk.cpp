@@ -1,6 +1,7 @@
 // Shell de janela para Linux: GTK 3 + WebKitGTK 4.1.
 #include "plataforma/janela.hpp"
 
+#include "plataforma/fases.hpp"
 #include "shell/embutidos.hpp"
 #include "shell/ponte.hpp"
 
@@ -51,6 +52,47 @@ constexpr std::string_view script_da_ponte = R"JS((function () {
   }
   Object.defineProperty(window, "__MARLUNE_SHELL__", {
     value: Object.freeze({ invoke: invoke }), writable: false, configurable: false, enumerable: false
+  });
+})();)JS";
+
+// Só com as fases ligadas: observa a página sem mexer nela e escreve as fases
+// no console, que o WebKit repassa ao stdout.
+constexpr std::string_view script_das_fases = R"JS((function () {
+  "use strict";
+  var inicio = @INICIO@, vistas = new WeakSet();
+  function fase(nome, t) {
+    console.log("[marlune] fase " + nome + " " + (performance.timeOrigin + t - inicio).toFixed(1));
+  }
+  function observar(tipo, prefixo) {
+    new PerformanceObserver(function (lista) {
+      lista.getEntries().forEach(function (e) {
+        fase(prefixo + e.name, e.startTime);
+        // A marca vem antes do desenho; o quadro seguinte é a tela na janela.
+        if (tipo === "mark") requestAnimationFrame(function () { fase("quadro-depois:" + e.name, performance.now()); });
+      });
+    }).observe({ type: tipo, buffered: true });
+  }
+  observar("mark", "");
+  observar("paint", "pintura:");
+  // O WebKit não dispara os eventos de document.fonts; cada face avisa pela
+  // promessa loaded, que só se olha (nada aqui pede uma fonte).
+  function seguirFontes() {
+    var n = 0;
+    document.fonts.forEach(function (face) {
+      var nome = "fonte:" + face.family + "#" + ++n;
+      if (vistas.has(face)) return;
+      vistas.add(face);
+      face.loaded.then(function () { fase(nome, performance.now()); }, function () {});
+    });
+  }
+  document.addEventListener("load", function (e) {
+    if (e.target instanceof HTMLScriptElement) fase("avaliado:" + e.target.getAttribute("src"), performance.now());
+    if (e.target instanceof HTMLLinkElement) seguirFontes();
+  }, true);
+  addEventListener("load", function () {
+    fase("load", performance.now());
+    var pagina = performance.getEntriesByType("navigation")[0];
+    if (pagina) fase("recebido:/index.html", pagina.responseEnd);
   });
 })();)JS";
 
@@ -195,6 +237,14 @@ class ShellGtk final : public Shell {
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(gerente, script);
     webkit_user_script_unref(script);
+    if (fases::ligadas()) {
+      std::string fases_js(script_das_fases);
+      fases_js.replace(fases_js.find("@INICIO@"), 8, std::to_string(fases::inicio_na_epoca_ms()));
+      auto* observador = webkit_user_script_new(fases_js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(gerente, observador);
+      webkit_user_script_unref(observador);
+    }
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(gerente, canal_ipc, nullptr))
       return falha("SHELL", "não foi possível registrar o canal da página");
 
@@ -216,6 +266,15 @@ class ShellGtk final : public Shell {
     webkit_settings_set_enable_developer_extras(ajustes, config::debug);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+    if (fases::ligadas()) {
+      webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
+      g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento) {
+                         // O início da carga é a primeira notícia do processo web.
+                         if (evento == WEBKIT_LOAD_STARTED) fases::marcar("processo-web-pronto");
+                         if (evento == WEBKIT_LOAD_COMMITTED) fases::marcar("carga-confirmada");
+                       }),
+                       nullptr);
+    }
 
     GdkRGBA fundo{};
     if (!gdk_rgba_parse(&fundo, j.cor_de_fundo.c_str())) fundo = GdkRGBA{11 / 255.0, 17 / 255.0, 34 / 255.0, 1};
@@ -247,6 +306,12 @@ class ShellGtk final : public Shell {
 
     std::string inicio = std::string(esquema_app) + "://" + std::string(host_app) + "/" + j.conteudo;
     webkit_web_view_load_uri(view, inicio.c_str());
+    if (fases::ligadas())
+      g_signal_connect(janela, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*) -> gboolean {
+                         fases::marcar("janela-na-tela");
+                         return FALSE;
+                       }),
+                       nullptr);
     gtk_widget_show_all(janela);
     gtk_window_present(GTK_WINDOW(janela));
     gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -263,6 +328,7 @@ class ShellGtk final : public Shell {
     auto* self = static_cast<ShellGtk*>(dados);
     std::string caminho = webkit_uri_scheme_request_get_path(pedido) ? webkit_uri_scheme_request_get_path(pedido) : "/";
     if (caminho == "/") caminho = "/index.html";
+    if (fases::ligadas()) fases::marcar("servido:" + caminho);
     auto conteudo = embutidos::abrir(caminho);
     auto* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(cabecalhos, "Content-Security-Policy", self->config_.csp.c_str());

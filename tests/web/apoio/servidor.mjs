@@ -60,14 +60,21 @@ async function resolver(caminho) {
   return { arquivo: dentro(WEB, caminho) };
 }
 
-/** Sobe o servidor em 127.0.0.1 numa porta livre. Devolve { origem, fechar, pedidos }. */
-export async function iniciarServidor() {
+/**
+ * Sobe o servidor em 127.0.0.1 numa porta livre. Devolve { origem, fechar, pedidos }.
+ * opcoes (para as medições de bench/):
+ *  - extra(caminho, url, res): atende rotas próprias; devolve true quando respondeu
+ *  - antesDosScripts: HTML posto no começo do <head> de index.html
+ */
+export async function iniciarServidor(opcoes = {}) {
   const csp = await lerCsp();
   const pedidos = [];
   const servidor = http.createServer(async (req, res) => {
-    const caminho = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const url = new URL(req.url, 'http://x');
+    const caminho = decodeURIComponent(url.pathname);
     pedidos.push(caminho);
     try {
+      if (opcoes.extra && opcoes.extra(caminho, url, res)) return;
       const r = await resolver(caminho);
       let corpo = r.texto;
       let ext = r.ext;
@@ -75,6 +82,9 @@ export async function iniciarServidor() {
         if (!r.arquivo) throw Object.assign(new Error('fora'), { code: 'ENOENT' });
         corpo = await fs.readFile(r.arquivo);
         ext = path.extname(r.arquivo);
+      }
+      if (opcoes.antesDosScripts && r.arquivo === path.join(WEB, 'index.html')) {
+        corpo = String(corpo).replace('<head>', '<head>\n' + opcoes.antesDosScripts);
       }
       res.writeHead(200, {
         'Content-Type': TIPOS[ext] || 'application/octet-stream',
