@@ -70,7 +70,7 @@
     }).join('');
     return '<section class="cartao cartao-grafico graf" data-grafico="semana" aria-labelledby="graf-semana">' +
       '<div class="graf-cab"><div><h3 id="graf-semana">Pedidos na semana</h3><p class="graf-sub">abertos por dia</p></div>' +
-      '<div class="graf-destaque"><b>' + esc(UI.num(contagem(g.semanaTotal), 0)) + '</b><span>esta semana</span></div></div>' +
+      '<div class="graf-destaque"><b>' + esc(UI.num(contagem(g.semanaTotal), 0)) + '</b> <span>esta semana</span></div></div>' +
       '<div class="sem-colunas" role="img" aria-label="Pedidos abertos por dia da semana">' + cols + '</div></section>';
   }
 
@@ -157,7 +157,7 @@
       '<div class="donut-corpo"><div class="donut">' +
       '<svg viewBox="0 0 120 120" role="img" aria-label="Distribuição por status">' +
       '<circle class="donut-trilho" cx="60" cy="60" r="50"/><g transform="rotate(-90 60 60)">' + arcos + '</g></svg>' +
-      '<div class="donut-centro" aria-hidden="true"><b>' + pctDe(linhas[4].n) + '%</b><span>resolvidos</span></div></div>' +
+      '<div class="donut-centro" aria-hidden="true"><b>' + pctDe(linhas[4].n) + '%</b> <span>resolvidos</span></div></div>' +
       '<ul class="donut-legenda">' + legenda + '</ul></div></section>';
   }
 
@@ -204,7 +204,7 @@
     var nr = texto(t.numero);
     return '<div class="ini-topo-linha" data-row="' + esc(nr) + '">' + UI.statusDot(t.status, t.statusRotulo) +
       '<button type="button" class="ini-topo-abrir" data-open="' + esc(nr) + '" title="' + esc(t.titulo) + '">' +
-      '<span class="ini-topo-l1"><span class="mono ini-nr">' + esc(nr) + '</span><span class="ini-topo-titulo">' + esc(t.titulo) + '</span></span>' +
+      '<span class="ini-topo-l1"><span class="mono ini-nr">' + esc(nr) + '</span> <span class="ini-topo-titulo">' + esc(t.titulo) + '</span></span> ' +
       '<span class="ini-topo-l2">' + esc((texto(t.setor) || 'Sem setor') + ' → ' + texto(t.caminho)) + '</span></button>' +
       UI.scoreBar(nr, objeto(t.score), max) + '</div>';
   }
@@ -212,10 +212,10 @@
   function evento(e) {
     e = objeto(e);
     var corpo = '<span class="ini-feed-ic">' + ic(e.icone, 'ph-info') + '</span>' +
-      '<span class="ini-feed-corpo"><span class="ini-feed-cab"><span class="ini-feed-tipo">' + esc(e.tipo) + '</span>' +
-      '<time datetime="' + esc(e.em) + '">' + esc(e.ha) + '</time></span>' +
+      '<span class="ini-feed-corpo"><span class="ini-feed-cab"><span class="ini-feed-tipo">' + esc(e.tipo) + '</span> ' +
+      '<time datetime="' + esc(e.em) + '">' + esc(e.ha) + '</time></span> ' +
       '<b class="ini-feed-texto">' + esc(e.texto) + '</b>' +
-      (texto(e.meta) ? '<span class="ini-feed-meta">' + esc(e.meta) + '</span>' : '') + '</span>';
+      (texto(e.meta) ? ' <span class="ini-feed-meta">' + esc(e.meta) + '</span>' : '') + '</span>';
     return texto(e.numero)
       ? '<button type="button" class="ini-feed-item" data-open="' + esc(e.numero) + '">' + corpo + '</button>'
       : '<div class="ini-feed-item">' + corpo + '</div>';
@@ -225,9 +225,9 @@
     a = objeto(a);
     var s = a.solicitante && typeof a.solicitante === 'object' ? a.solicitante : null;
     return '<button type="button" class="ini-trilho-item" data-open="' + esc(a.numero) + '">' +
-      '<span class="ini-trilho-cab"><b class="mono">' + esc(semPrefixo(a.numero, 'PED-')) + '</b>' +
-      '<span>' + esc(semPrefixo(objeto(a.idade).texto, 'há ')) + '</span></span>' +
-      '<span class="ini-trilho-titulo">' + esc(a.titulo) + '</span>' +
+      '<span class="ini-trilho-cab"><b class="mono">' + esc(semPrefixo(a.numero, 'PED-')) + '</b> ' +
+      '<span>' + esc(semPrefixo(objeto(a.idade).texto, 'há ')) + '</span></span> ' +
+      '<span class="ini-trilho-titulo">' + esc(a.titulo) + '</span> ' +
       '<span class="ini-trilho-pessoa">' + (s ? UI.avatar(s, 20) : '') + '<span>' + esc((s && texto(s.nome) || 'Quem pediu') + ' · aviso por e-mail') + '</span></span></button>';
   }
 
@@ -242,7 +242,7 @@
         '<span class="ini-carga-trilho"><span class="ini-carga-barra" style="width:' + (Math.round(larg * 10) / 10) + '%;background:' + UI.cor(c.cor, 'var(--chart-neutral-3)') + '"></span></span>' +
         '<span class="ini-carga-n mono"' + (c.noLimite === true ? ' data-limite="true"' : '') + '>' + ativos + '/' + wip + '</span></button>';
     }).join('');
-    return '<div class="ini-carga-total"><b>' + esc(UI.num(contagem(i.totalAtivos), 0)) + '</b><span>pedidos ativos em ' + cams.length +
+    return '<div class="ini-carga-total"><b>' + esc(UI.num(contagem(i.totalAtivos), 0)) + '</b> <span>pedidos ativos em ' + cams.length +
       (cams.length === 1 ? ' caminho' : ' caminhos') + '</span></div>' +
       '<div class="ini-carga-lista">' + linhas + '</div>' +
       '<p class="ini-rodape">Acima do limite, só o número muda de cor. A ordem gerenciada grava a posição em sortOrder no Vandro.</p>';
@@ -331,16 +331,16 @@
       '<span class="ini-tipo-cab"><span class="ini-tipo-ic">' + ic(t.icone, 'ph-file-text') + '</span>' +
       (texto(t.selo) ? '<span class="badge ini-selo">' + esc(t.selo) + '</span>' : '') +
       '<i class="ph ph-arrow-up-right ini-tipo-seta" aria-hidden="true"></i></span>' +
-      '<span class="ini-tipo-nome">' + esc(t.nome) + '</span>' +
+      '<span class="ini-tipo-nome">' + esc(t.nome) + '</span> ' +
       '<span class="ini-tipo-desc">' + esc(t.descricao) + '</span></button>';
   }
 
   function aviso(a) {
     a = objeto(a);
     return '<button type="button" class="ini-trilho-item" data-open="' + esc(a.numero) + '">' +
-      '<span class="ini-trilho-cab"><b class="mono">' + esc(semPrefixo(a.numero, 'PED-')) + '</b>' +
-      '<span>' + esc(semPrefixo(a.ha, 'há ')) + '</span></span>' +
-      '<span class="ini-aviso-texto">' + esc(a.texto) + '</span>' +
+      '<span class="ini-trilho-cab"><b class="mono">' + esc(semPrefixo(a.numero, 'PED-')) + '</b> ' +
+      '<span>' + esc(semPrefixo(a.ha, 'há ')) + '</span></span> ' +
+      '<span class="ini-aviso-texto">' + esc(a.texto) + '</span> ' +
       '<span class="ini-trilho-titulo ini-aviso-titulo">' + esc(a.titulo) + '</span></button>';
   }
 
