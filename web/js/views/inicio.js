@@ -397,7 +397,7 @@
       '<div class="ini-proximo">' + E('30%', { altura: 8 }) + E('72%', { altura: 14 }) + E('54%') +
       '<div class="ini-botoes">' + E('78px', { altura: 26 }) + E('104px', { altura: 26 }) + '</div></div></div>' +
       UI.esqKpis(4).replace('class="kpis"', 'class="kpis ini-kpis"') +
-      (equipe ? esqGraficos() : '') +
+      (equipe ? '<div class="ini-indicadores">' + esqGraficos() + '</div>' : '') +
       '<div class="ini-colunas"><div class="ini-principal"><div class="ini-bloco"><div class="ini-bloco-cab">' + E('110px', { altura: 12 }) + '</div>' +
       UI.groupCard(UI.esqLinhas(5)) + '</div></div>' +
       '<div class="ini-lateral"><div class="ini-bloco"><div class="ini-bloco-cab">' + E('130px', { altura: 12 }) + '</div>' +
