@@ -1,0 +1,225 @@
+// Um dia de trabalho na janela de verdade contra o serviço local, um papel por
+// vez e sempre pela interface: quem pede responde uma pergunta, quem tria aceita
+// e redireciona, quem atende assume e resolve, e quem pediu confirma. Cada passo
+// confere o estado no serviço e na tela depois da recarga. Capturas de cada tela
+// nos dois temas ficam nos artefatos.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { Sessao, casaTemporaria, esperar } from "./apoio/webdriver.mjs";
+import { Servico } from "./apoio/servico.mjs";
+
+const binario = process.env.MARLUNE_BIN;
+const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "pedidos");
+const EMAIL = {
+  lia: "lia.moreira@empresa.example",
+  rafael: "rafael.dias@empresa.example",
+  bruna: "bruna.costa@empresa.example",
+};
+let servico;
+
+before(async () => {
+  mkdirSync(artefatos, { recursive: true });
+  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
+});
+after(async () => {
+  if (servico) await servico.parar();
+});
+
+const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
+const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
+
+// Abre a janela, entra pelo "Entrar como" e devolve a sessão do WebDriver.
+async function entrarComo(email) {
+  const s = await Sessao.abrir({ binario, env: casaTemporaria() });
+  await esperar(async () => (await s.executar("return document.readyState")) === "complete");
+  if ((await s.invocar("auth_status", {})).ok?.logado) {
+    await s.invocar("auth_sair", {});
+    await s.executar("location.reload()");
+  }
+  await esperar(() => naEntrada(s), 20000);
+  await s.clicar(await s.elemento(`[data-act=login-dev][data-email='${email}']`));
+  await esperar(() => naAplicacao(s), 20000);
+  return s;
+}
+
+// O pedido como o serviço o vê agora, pela mesma ponte que a tela usa.
+async function noServico(s, numero) {
+  const r = await s.executarAssincrono(
+    `var done = arguments[arguments.length - 1];
+     MarluneApi.get('/api/pedidos/' + encodeURIComponent(arguments[0])).then(
+       function (p) { done({ ok: p }); }, function (e) { done({ erro: String(e && e.message) }); });`,
+    numero,
+  );
+  if (r.erro) throw new Error(`${numero}: ${r.erro}`);
+  return r.ok;
+}
+
+// A página do pedido já desenhada com os dados do serviço (sem esqueleto).
+const paginaDo = (s, numero) =>
+  esperar(
+    () =>
+      s.executar(
+        "var p = document.querySelector('.pagina.ped[data-pedido=\"' + arguments[0] + '\"]');" +
+          "return !!p && !document.querySelector('.view [aria-busy=true]');",
+        numero,
+      ),
+    20000,
+  );
+const rotuloNaTela = (s) =>
+  s.executar("var r = document.querySelector('.ped-status-rotulo'); return r ? r.textContent.trim() : null");
+const historicoNaTela = (s) =>
+  s.executar("return Array.from(document.querySelectorAll('.ped-hist li, .historico li')).map(function (li) { return li.textContent.replace(/\\s+/g, ' ').trim(); })");
+
+async function abrirPedido(s, numero) {
+  await s.executar("location.hash = arguments[0]", "#/p/" + numero);
+  await paginaDo(s, numero);
+}
+
+async function clicarAcao(s, acao, numero) {
+  await s.clicar(await s.elemento(`.pagina.ped [data-act='${acao}'][data-id='${numero}']`));
+}
+
+// Preenche o campo do diálogo aberto (se houver), escolhe a opção e confirma.
+async function confirmarDialogo(s, { texto, opcao } = {}) {
+  await esperar(() => s.executar("return !!document.querySelector('dialog.dlg[open]')"), 10000);
+  if (opcao) await s.clicar(await s.elemento(`dialog.dlg[open] [data-dlg-pick='${opcao}']`));
+  if (texto !== undefined) {
+    await s.executar(
+      "var t = document.querySelector('dialog.dlg[open] #dlg-txt'); t.value = arguments[0]; t.dispatchEvent(new Event('input', { bubbles: true }));",
+      texto,
+    );
+  }
+  await s.clicar(await s.elemento("dialog.dlg[open] [data-dlg-ok]"));
+  await esperar(() => s.executar("return !document.querySelector('dialog.dlg[open]')"), 15000);
+}
+
+// Espera a recarga do padrão de escrita trazer o novo estado à tela.
+async function esperarStatus(s, numero, status) {
+  const p = await esperar(async () => {
+    const atual = await noServico(s, numero);
+    return atual.status === status && atual;
+  }, 15000).catch(async () => assert.fail(`${numero} não chegou a ${status}: ${(await noServico(s, numero)).status}`));
+  await esperar(async () => (await rotuloNaTela(s)) === p.statusRotulo, 15000).catch(async () =>
+    assert.fail(`a tela de ${numero} mostra "${await rotuloNaTela(s)}", o serviço diz "${p.statusRotulo}"`),
+  );
+  return p;
+}
+
+async function capturarNosDoisTemas(s, nome) {
+  for (const tema of ["dark", "light"]) {
+    await s.executar("document.documentElement.setAttribute('data-theme', arguments[0])", tema);
+    await new Promise((r) => setTimeout(r, 400));
+    await s.captura(join(artefatos, `${nome}-${tema === "dark" ? "escuro" : "claro"}.png`));
+  }
+  await s.executar("document.documentElement.setAttribute('data-theme', 'dark')");
+}
+
+test("quem pede vê o portal, abre o pedido que espera por ela e responde", async () => {
+  const s = await entrarComo(EMAIL.lia);
+  try {
+    await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=portal]')"), 20000);
+    await capturarNosDoisTemas(s, "inicio-portal");
+    await s.executar("location.hash = '#/meus'");
+    await esperar(() => s.executar("return !!document.querySelector('#view [data-lista=meus] .lista-grupo .pedido-linha[data-open]')"), 20000);
+    await capturarNosDoisTemas(s, "meus-pedidos");
+
+    const antes = await noServico(s, "PED-1029");
+    assert.equal(antes.status, "aguardando");
+    // Abre pela linha, como uma pessoa faria.
+    await s.clicar(await s.elemento("#view [data-lista=meus] [data-open='PED-1029']"));
+    await paginaDo(s, "PED-1029");
+    assert.equal(await rotuloNaTela(s), antes.statusRotulo);
+    await capturarNosDoisTemas(s, "pedido-solicitante");
+
+    const resposta = "O erro aparece só no Wi-Fi do 3º andar <b>desde segunda</b>.";
+    await s.executar(
+      "var t = document.querySelector('.pagina.ped [data-input=rascunho]'); t.focus(); t.value = arguments[0]; t.dispatchEvent(new Event('input', { bubbles: true }));",
+      resposta,
+    );
+    await clicarAcao(s, "msg", "PED-1029");
+    const depois = await esperar(async () => {
+      const p = await noServico(s, "PED-1029");
+      return p.status !== "aguardando" && p;
+    }, 15000);
+    assert.ok(["fila", "atendimento"].includes(depois.status), `voltou para ${depois.status}`);
+    await esperar(async () => (await rotuloNaTela(s)) === depois.statusRotulo, 15000);
+    // A mensagem aparece como texto, sem virar marcação.
+    const ultima = await s.executar(
+      "var ms = document.querySelectorAll('.pagina.ped .msg-texto, .pagina.ped .msg .corpo, .pagina.ped [data-msg]');" +
+        "return { texto: Array.from(ms).map(function (m) { return m.textContent; }).join('\\n'), negrito: !!document.querySelector('.pagina.ped .conversa b, .pagina.ped .msg b') };",
+    );
+    assert.ok(ultima.texto.includes(resposta), "a resposta aparece na conversa");
+    assert.equal(ultima.negrito, false, "o texto da pessoa não vira HTML");
+    assert.equal(await s.executar("var t = document.querySelector('.pagina.ped [data-input=rascunho]'); return t ? t.value : ''"), "");
+  } finally {
+    await s.fechar();
+  }
+});
+
+test("quem tria redireciona e aceita pela página do pedido", async () => {
+  const s = await entrarComo(EMAIL.rafael);
+  try {
+    await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=console] [data-grafico=semana] svg')"), 20000);
+    await capturarNosDoisTemas(s, "inicio-console");
+
+    await abrirPedido(s, "PED-1046");
+    const antes = await noServico(s, "PED-1046");
+    assert.equal(antes.status, "triagem");
+    assert.equal(await s.executar("return document.querySelector('.pagina.ped').getAttribute('data-visao')"), "equipe");
+    await capturarNosDoisTemas(s, "pedido-triagem");
+
+    // Redireciona para outro caminho: o primeiro da lista que não é o atual.
+    await clicarAcao(s, "redirecionar", "PED-1046");
+    await esperar(() => s.executar("return !!document.querySelector('dialog.dlg[open] [data-dlg-pick]')"), 10000);
+    const destino = await s.executar(
+      "var op = Array.from(document.querySelectorAll('dialog.dlg[open] [data-dlg-pick]')).find(function (b) { return b.getAttribute('aria-selected') !== 'true'; });" +
+        "return op ? op.getAttribute('data-dlg-pick') : null;",
+    );
+    assert.ok(destino, "há outro caminho para onde redirecionar");
+    await confirmarDialogo(s, { opcao: destino, texto: "É caso de outro time." });
+    const redirecionado = await esperar(async () => {
+      const p = await noServico(s, "PED-1046");
+      return p.caminho && p.caminho.slug === destino && p;
+    }, 15000);
+    await esperar(() => s.executar("return document.querySelector('.pagina.ped').textContent.indexOf(arguments[0]) >= 0", redirecionado.caminho.nome), 15000);
+
+    await clicarAcao(s, "aceitar", "PED-1046");
+    const aceito = await esperarStatus(s, "PED-1046", "fila");
+    assert.ok(!aceito.acoes.includes("aceitar"), "aceitar some depois do aceite");
+    assert.equal(await s.executar("return !!document.querySelector(\".pagina.ped [data-act='aceitar']\")"), false);
+    const hist = await historicoNaTela(s);
+    assert.ok(hist.length > 0, "o histórico aparece na tela");
+  } finally {
+    await s.fechar();
+  }
+});
+
+test("quem atende assume e resolve; quem pediu confirma", async () => {
+  let s = await entrarComo(EMAIL.bruna);
+  try {
+    await abrirPedido(s, "PED-1042");
+    await clicarAcao(s, "assumir", "PED-1042");
+    const assumido = await esperarStatus(s, "PED-1042", "atendimento");
+    assert.match(JSON.stringify(assumido.responsavel || {}), /Bruna/);
+    await capturarNosDoisTemas(s, "pedido-atendimento");
+
+    await clicarAcao(s, "resolver", "PED-1042");
+    await confirmarDialogo(s, { texto: "Troquei o cabo de rede do box 2." });
+    await esperarStatus(s, "PED-1042", "resolvido");
+  } finally {
+    await s.fechar();
+  }
+
+  s = await entrarComo(EMAIL.lia);
+  try {
+    await abrirPedido(s, "PED-1042");
+    await capturarNosDoisTemas(s, "pedido-confirmar");
+    await clicarAcao(s, "confirmar", "PED-1042");
+    await esperarStatus(s, "PED-1042", "encerrado");
+    assert.equal(await s.executar("return !!document.querySelector(\".pagina.ped [data-act='confirmar']\")"), false);
+  } finally {
+    await s.fechar();
+  }
+});
