@@ -29,7 +29,8 @@
   function texto(v) { return v === null || v === undefined ? '' : String(v); }
   function objeto(v) { return v && typeof v === 'object' && !Array.isArray(v) ? v : {}; }
   function lista(v) { return Array.isArray(v) ? v : []; }
-  function quieto(t) { return '<span class="quieto">' + esc(t) + '</span>'; }
+  // O espaço antes separa as partes para quem lê o texto (leitor de tela, cópia); o leiaute usa gap.
+  function quieto(t) { return ' <span class="quieto">' + esc(t) + '</span>'; }
 
   // ---------------------------------------------------------------- regras derivadas
 
@@ -168,7 +169,7 @@
     }
     var quem = abriuEle(p, st) ? 'você' : texto(objeto(p.solicitante).nome);
     ctx.push('<span>Aberto ' + esc(p.idadeTexto) + ' por ' + esc(quem) + '</span>');
-    h += '<p class="ped-contexto">' + ctx.join('<span class="ped-sep" aria-hidden="true">·</span>') + '</p>';
+    h += '<p class="ped-contexto">' + ctx.join(' <span class="ped-sep" aria-hidden="true">·</span> ') + '</p>';
     if (!equipe) h += htmlEtapas(p);
     h += '</div>';
 
@@ -384,7 +385,7 @@
       var horas = Number(prazos.resolucaoMin) / 60;
       var vPrazo = '<span>' + esc(UI.num(horas) + ' h úteis') + '</span>';
       if (UI.ATIVOS.indexOf(st) >= 0 && texto(sla.texto)) {
-        vPrazo += sla.estourado ? '<span class="prop-alerta">· ' + esc(sla.texto) + '</span>' : quieto('· ' + sla.texto);
+        vPrazo += sla.estourado ? ' <span class="prop-alerta">· ' + esc(sla.texto) + '</span>' : quieto('· ' + sla.texto);
       }
       linhas += linhaProp('prazo', 'ph-clock', 'Prazo', vPrazo);
     } else if (st === 'aprovacao') {
@@ -412,8 +413,8 @@
         .filter(function (l) { return l !== ''; });
       var sub = 'Pedidos · ' + nomeEspaco(p) + (timeTask(p) ? ' · time ' + timeTask(p) : '') + (nomes.length ? ' · labels ' + nomes.join(', ') : '');
       h += '<button type="button" class="task-btn" data-act="abrir-task" data-id="' + esc(n) + '">' +
-        '<span class="task-linha"><i class="ph ph-planet" aria-hidden="true"></i><span class="mono">' + esc(code) + '</span>' +
-        '<span class="task-status">' + esc(UI.statusInfo(p.status).l) + '</span><i class="ph ph-arrow-square-out task-sai" aria-hidden="true"></i></span>' +
+        '<span class="task-linha"><i class="ph ph-planet" aria-hidden="true"></i><span class="mono">' + esc(code) + '</span> ' +
+        '<span class="task-status">' + esc(UI.statusInfo(p.status).l) + '</span><i class="ph ph-arrow-square-out task-sai" aria-hidden="true"></i></span> ' +
         '<span class="task-sub">' + esc(sub) + '</span></button>';
     }
     if (!v) {
