@@ -166,7 +166,7 @@ const VISOES = [
     ajuda: 'A Facilities recebe aqui e você recebe um aviso por e-mail a cada resposta.', placeholder: 'Escreva para a Facilities…',
     props: { responsavel: 'Bruna Costa', caminho: 'Facilities › Manutenção', prazo: '10 h úteis' },
   }],
-  ['quem pede, resolvido sem reabrir', 'solicitante', { relacao: 'solicitante', quemPediu: true, status: 'resolvido', acoes: ['confirmar'], proximoPasso: 'Confirme.' }, {
+  ['quem pede, resolvido sem reabrir', 'solicitante', { relacao: 'solicitante', quemPediu: true, status: 'resolvido', statusRotulo: 'Resolvido', acoes: ['confirmar'], proximoPasso: 'Confirme.' }, {
     grupos: [['confirmacao', 'Confirmação', ['confirmar*'], '']], aviso: 'Resolvido. Confirme para encerrar.', fim: 'Pedido resolvido. A conversa fica guardada.',
   }],
   ['quem pede, encerrado: só o link de reabrir', 'solicitante', { relacao: 'solicitante', quemPediu: true, status: 'encerrado', statusRotulo: 'Encerrado', acoes: ['reabrir'] }, {
