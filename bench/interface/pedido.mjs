@@ -65,12 +65,24 @@ try {
     }
     return pagina.evaluate(async (n) => {
       const b = document.querySelector(`#view [data-open="${n}"]`);
+      const seletor = `#view .ped[data-pedido="${n}"]`;
+      let dom = null;
+      // A página entra na vista num evento de hashchange: o observador marca a hora exata da escrita.
+      const mo = new MutationObserver(() => { if (dom === null && document.querySelector(seletor)) dom = performance.now() - t; });
+      mo.observe(document.getElementById('view'), { childList: true });
       const t = performance.now();
       b.click();
-      while (!document.querySelector(`#view .ped[data-pedido="${n}"]`)) await new Promise((ok) => setTimeout(ok, 0));
-      const dom = performance.now() - t;
-      await new Promise((ok) => requestAnimationFrame(() => ok()));
-      return [dom, performance.now() - t];
+      // O quadro que já tem a página: o próximo requestAnimationFrame depois dele marca o fim da pintura.
+      let quadro = null;
+      while (quadro === null) {
+        await new Promise((ok) => requestAnimationFrame(() => ok()));
+        if (document.querySelector(seletor)) {
+          await new Promise((ok) => requestAnimationFrame(() => ok()));
+          quadro = performance.now() - t;
+        }
+      }
+      mo.disconnect();
+      return [dom, quadro];
     }, numero);
   }
   const frio = [], quente = [];
@@ -89,9 +101,9 @@ try {
   console.log(`escrita na vista (cromo + vista + montar): mediana ${f(desenho.escrita[0])} ms, p95 ${f(desenho.escrita[1])} ms`);
   console.log(`até o quadro seguinte (estilo, leiaute, pintura): mediana ${f(desenho.quadro[0])} ms, p95 ${f(desenho.quadro[1])} ms`);
   console.log(`abrir da linha, ponte com ${latencia} ms de latência, ${aberturas} aberturas de cada:`);
-  console.log(`  a frio: página no DOM mediana ${f(med(frio, 0))} ms (máx ${f(max(frio, 0))}), desenhada mediana ${f(med(frio, 1))} ms (máx ${f(max(frio, 1))})`);
-  console.log(`  pré-carregada ao passar o mouse: página no DOM mediana ${f(med(quente, 0))} ms (máx ${f(max(quente, 0))}), desenhada mediana ${f(med(quente, 1))} ms (máx ${f(max(quente, 1))})`);
-  console.log(`  meta: pré-carregada desenhada em até 16 ms do clique`);
+  console.log(`  a frio: escrita na vista mediana ${f(med(frio, 0))} ms (máx ${f(max(frio, 0))}), quadro pintado mediana ${f(med(frio, 1))} ms (máx ${f(max(frio, 1))})`);
+  console.log(`  pré-carregada ao passar o mouse: escrita na vista mediana ${f(med(quente, 0))} ms (máx ${f(max(quente, 0))}), quadro pintado mediana ${f(med(quente, 1))} ms (máx ${f(max(quente, 1))})`);
+  console.log(`  meta: pré-carregada desenhada em até 16 ms do clique (um quadro a 60 Hz)`);
 } finally {
   await nav.fechar();
 }
