@@ -660,10 +660,14 @@ test('axe na página, nos dois temas, visão do time com o cartão da IA e visã
       if (papel === 'admin') await esperarAte(pg, () => !!document.querySelector('#view .ia-cartao:not(.ia-espera)'));
       if (process.env.MARLUNE_CAPTURAS) await pg.screenshot({ path: `${process.env.MARLUNE_CAPTURAS}/pedido-${papel}-${esquema}.png`, fullPage: true });
       await pg.evaluate(axe);
-      const v = await pg.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
-      const graves = v.violations.filter((x) => x.impact === 'serious' || x.impact === 'critical')
-        .map((x) => `${x.id}: ${x.nodes.map((k) => k.target.join(' ')).join(', ')}`);
-      assert.deepEqual(graves, [], `${papel} ${esquema}`);
+      // Duas posições: as mensagens fora da tela ficam sem leiaute até aparecer, e o contraste só se mede nelas visíveis.
+      for (const posicao of ['topo', 'fim']) {
+        if (posicao === 'fim') await pg.evaluate(() => { document.getElementById('view').scrollTop = 1e6; });
+        const v = await pg.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
+        const graves = v.violations.filter((x) => x.impact === 'serious' || x.impact === 'critical')
+          .map((x) => `${x.id}: ${x.nodes.map((k) => k.target.join(' ')).join(', ')}`);
+        assert.deepEqual(graves, [], `${papel} ${esquema} ${posicao}`);
+      }
     }
   }
 });

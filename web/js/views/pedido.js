@@ -465,9 +465,11 @@
       botao(p, n, 'assumir', 'Assumir', { primario: true, icone: 'ph-user' }) +
       botao(p, n, 'resolver', 'Marcar como resolvido', { primario: !P.pode(p, 'assumir'), icone: 'ph-check-circle' }),
       'Neste espaço o trabalho acontece aqui na Marlune, sem task no Vandro.');
+    // "Ainda não" só faz sentido ao lado da confirmação; sem ela, reabrir é o link sozinho abaixo (um botão só).
+    var confirma = P.pode(p, 'confirmar');
     var conf = grupo('confirmacao', 'Confirmação',
-      botao(p, n, 'confirmar', 'Resolvido, obrigado', { primario: true, icone: 'ph-check-circle' }) + botao(p, n, 'reabrir', 'Ainda não'));
-    var reabrir = P.pode(p, 'confirmar') ? '' : grupo('reabrir', '', botao(p, n, 'reabrir', 'Reabrir este pedido', { link: true, icone: 'ph-arrows-clockwise' }));
+      botao(p, n, 'confirmar', 'Resolvido, obrigado', { primario: true, icone: 'ph-check-circle' }) + (confirma ? botao(p, n, 'reabrir', 'Ainda não') : ''));
+    var reabrir = confirma ? '' : grupo('reabrir', '', botao(p, n, 'reabrir', 'Reabrir este pedido', { link: true, icone: 'ph-arrows-clockwise' }));
     var seguir = grupo('acompanhar', 'Acompanhar', botao(p, n, 'seguir', 'Acompanhar este pedido', { primario: true, icone: 'ph-eye' }),
       'Você recebe os avisos e entra como mais um solicitante: o pedido sobe no score.');
     var h = ehEquipe(p) ? aprov + tri + fila : conf + reabrir + seguir + aprov;
