@@ -61,8 +61,8 @@ const paginaDo = (s, numero) =>
   esperar(
     () =>
       s.executar(
-        "var p = document.querySelector('.pagina.ped[data-pedido=\"' + arguments[0] + '\"]');" +
-          "return !!p && !document.querySelector('.view [aria-busy=true]');",
+        "var p = document.querySelector('#view .ped[data-pedido=\"' + arguments[0] + '\"]');" +
+          "return !!p && !!p.querySelector('.ped-status-rotulo');",
         numero,
       ),
     20000,
@@ -70,7 +70,7 @@ const paginaDo = (s, numero) =>
 const rotuloNaTela = (s) =>
   s.executar("var r = document.querySelector('.ped-status-rotulo'); return r ? r.textContent.trim() : null");
 const historicoNaTela = (s) =>
-  s.executar("return Array.from(document.querySelectorAll('.ped-hist li, .historico li')).map(function (li) { return li.textContent.replace(/\\s+/g, ' ').trim(); })");
+  s.executar("return Array.from(document.querySelectorAll('.historico .hist')).map(function (li) { return li.textContent.replace(/\\s+/g, ' ').trim(); })");
 
 async function abrirPedido(s, numero) {
   await s.executar("location.hash = arguments[0]", "#/p/" + numero);
@@ -81,7 +81,7 @@ async function clicarAcao(s, acao, numero) {
   await s.clicar(await s.elemento(`.pagina.ped [data-act='${acao}'][data-id='${numero}']`));
 }
 
-// Preenche o campo do diálogo aberto (se houver), escolhe a opção e confirma.
+// Escolhe a opção, preenche o campo do diálogo aberto (se houver) e confirma.
 async function confirmarDialogo(s, { texto, opcao } = {}) {
   await esperar(() => s.executar("return !!document.querySelector('dialog.dlg[open]')"), 10000);
   if (opcao) await s.clicar(await s.elemento(`dialog.dlg[open] [data-dlg-pick='${opcao}']`));
@@ -91,7 +91,10 @@ async function confirmarDialogo(s, { texto, opcao } = {}) {
       texto,
     );
   }
-  await s.clicar(await s.elemento("dialog.dlg[open] [data-dlg-ok]"));
+  // Numa lista sem campo, escolher já confirma.
+  if (await s.executar("return !!document.querySelector('dialog.dlg[open] [data-dlg-ok]')")) {
+    await s.clicar(await s.elemento("dialog.dlg[open] [data-dlg-ok]"));
+  }
   await esperar(() => s.executar("return !document.querySelector('dialog.dlg[open]')"), 15000);
 }
 
@@ -122,7 +125,7 @@ test("quem pede vê o portal, abre o pedido que espera por ela e responde", asyn
     await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=portal]')"), 20000);
     await capturarNosDoisTemas(s, "inicio-portal");
     await s.executar("location.hash = '#/meus'");
-    await esperar(() => s.executar("return !!document.querySelector('#view [data-lista=meus] .lista-grupo .pedido-linha[data-open]')"), 20000);
+    await esperar(() => s.executar("return !!document.querySelector('#view [data-lista=meus] .lista-grupo .pedido-linha [data-open]')"), 20000);
     await capturarNosDoisTemas(s, "meus-pedidos");
 
     const antes = await noServico(s, "PED-1029");
@@ -147,8 +150,8 @@ test("quem pede vê o portal, abre o pedido que espera por ela e responde", asyn
     await esperar(async () => (await rotuloNaTela(s)) === depois.statusRotulo, 15000);
     // A mensagem aparece como texto, sem virar marcação.
     const ultima = await s.executar(
-      "var ms = document.querySelectorAll('.pagina.ped .msg-texto, .pagina.ped .msg .corpo, .pagina.ped [data-msg]');" +
-        "return { texto: Array.from(ms).map(function (m) { return m.textContent; }).join('\\n'), negrito: !!document.querySelector('.pagina.ped .conversa b, .pagina.ped .msg b') };",
+      "var ms = document.querySelectorAll('.pagina.ped .conversa .msg .msg-texto');" +
+        "return { texto: Array.from(ms).map(function (m) { return m.textContent; }).join('\\n'), negrito: !!document.querySelector('.pagina.ped .conversa .msg-texto b') };",
     );
     assert.ok(ultima.texto.includes(resposta), "a resposta aparece na conversa");
     assert.equal(ultima.negrito, false, "o texto da pessoa não vira HTML");
@@ -161,7 +164,7 @@ test("quem pede vê o portal, abre o pedido que espera por ela e responde", asyn
 test("quem tria redireciona e aceita pela página do pedido", async () => {
   const s = await entrarComo(EMAIL.rafael);
   try {
-    await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=console] [data-grafico=semana] svg')"), 20000);
+    await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=console] [data-grafico=status] svg')"), 20000);
     await capturarNosDoisTemas(s, "inicio-console");
 
     await abrirPedido(s, "PED-1046");
@@ -178,7 +181,7 @@ test("quem tria redireciona e aceita pela página do pedido", async () => {
         "return op ? op.getAttribute('data-dlg-pick') : null;",
     );
     assert.ok(destino, "há outro caminho para onde redirecionar");
-    await confirmarDialogo(s, { opcao: destino, texto: "É caso de outro time." });
+    await confirmarDialogo(s, { opcao: destino });
     const redirecionado = await esperar(async () => {
       const p = await noServico(s, "PED-1046");
       return p.caminho && p.caminho.slug === destino && p;
