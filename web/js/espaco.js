@@ -44,6 +44,7 @@
   var nebulosa = null, galaxia = null, lento = null, chaveLento = '';
   var halos = {};      // cor -> canvas do halo de uma estrela de destaque
   var ultimoVoo = null;
+  var pronto = false;  // o céu só é desenhado depois do primeiro quadro da página
   var reduzido = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : { matches: false };
   var claroAnterior = null;
 
@@ -323,6 +324,7 @@
   function desenhar() {
     if (!tela || !ligado()) return;
     var ehClaro = claro();
+    if (!pronto) { cadente(Math.floor(agora() / PASSO) * PASSO, ehClaro); return; }
     if (ehClaro !== claroAnterior) { claroAnterior = ehClaro; prepararGrandes(ehClaro); mosaicos = null; chaveLento = ''; halos = {}; }
     if (!mosaicos) prepararMosaicos(ehClaro);
     // Tempo em passos inteiros: todas as camadas mudam juntas, numa só repintura.
@@ -368,6 +370,14 @@
     return { andando: desde !== null, tempo: Math.round(agora()) };
   }
 
+  function comecarCeu() {
+    if (pronto) return;
+    pronto = true;
+    carregarImagens();
+    desenhar();
+    tela.classList.add('pronto');
+  }
+
   function iniciarCeu() {
     tela = document.querySelector('#espaco .espaco-ceu');
     if (!tela || !tela.getContext) { tela = null; return; }
@@ -375,7 +385,23 @@
     // um trabalho que a CPU faz uma vez só (a cópia do céu lento e os mosaicos).
     ctx = tela.getContext('2d', { alpha: false, willReadFrequently: true });
     medir();
-    carregarImagens();
+    // O céu desenhado (mosaicos em SVG, nebulosa, galáxia) custa algumas centenas de ms
+    // no processo web: fica para depois do quadro da primeira tela (entrada ou
+    // aplicação), e até lá aparece o céu de reserva do CSS. O canvas entra com uma
+    // transição curta.
+    var depoisDoQuadro = function () { requestAnimationFrame(function () { setTimeout(comecarCeu, 0); }); };
+    if (window.PerformanceObserver) {
+      try {
+        var obs = new PerformanceObserver(function (lista) {
+          if (lista.getEntries().some(function (e) { return e.name === 'marlune:login' || e.name === 'marlune:app'; })) {
+            obs.disconnect();
+            depoisDoQuadro();
+          }
+        });
+        obs.observe({ type: 'mark' });
+      } catch (e) { /* sem observador: fica o prazo abaixo */ }
+    }
+    window.addEventListener('load', function () { setTimeout(comecarCeu, 3000); });
     window.addEventListener('resize', function () { medir(); mosaicos = null; halos = {}; chaveLento = ''; desenhar(); });
     var cad = document.querySelector('#espaco .espaco-cadente');
     if (cad) cad.addEventListener('animationend', function () { cad.classList.remove('voando'); });
