@@ -6,7 +6,8 @@ namespace servico {
 std::int64_t fechaSozinhoEm(const Espaco& e, std::int64_t resolvidoEm) {
   int dias = e.config.value("espaco", json::object()).value("resolvidoFechaDias", 5);
   std::int64_t t = resolvidoEm;
-  for (int uteis = 0; uteis < dias;) {
+  // Um calendário sem dia útil nenhum não pode prender a chamada: conta-se no máximo um ano.
+  for (int uteis = 0, corridos = 0; uteis < dias && corridos < 366; ++corridos) {
     t += DIA;
     if (diaUtil(t, e.calendario)) ++uteis;
   }

@@ -3,7 +3,7 @@
 // quadrado pequeno, pontos espalhados e pontos juntos. Mostra que o custo segue a
 // caixa que envolve tudo o que mudou no quadro, não a soma das áreas.
 // Uso: tests/e2e/apoio/com-chaveiro.sh xvfb-run -a -s "-screen 0 1600x1000x24" node bench/interface/dano.mjs build/dev/src/marlune [segundos]
-import { readFileSync, readdirSync } from "node:fs";
+import { cpu, familia } from "../apoio/processos.mjs";
 import { Sessao, casaTemporaria, esperar } from "../../tests/e2e/apoio/webdriver.mjs";
 
 const [binario, seg] = process.argv.slice(2);
@@ -13,32 +13,6 @@ if (!binario) {
 }
 const segundos = Number(seg || 5);
 const PASSO = 375;
-
-const filhos = (pid) => {
-  try {
-    return readdirSync(`/proc/${pid}/task`).flatMap((t) =>
-      readFileSync(`/proc/${pid}/task/${t}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number),
-    );
-  } catch {
-    return [];
-  }
-};
-const familia = (pid) => [pid, ...filhos(pid).flatMap(familia)];
-const ticks = (pid) => {
-  try {
-    const st = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const c = st.slice(st.lastIndexOf(")") + 2).split(" ");
-    return Number(c[11]) + Number(c[12]);
-  } catch {
-    return 0;
-  }
-};
-async function cpu(driverPid) {
-  const pids = familia(driverPid).filter((p) => p !== driverPid);
-  const antes = new Map(pids.map((p) => [p, ticks(p)]));
-  await new Promise((r) => setTimeout(r, segundos * 1000));
-  return pids.reduce((a, p) => a + Math.max(0, ticks(p) - antes.get(p)), 0) / segundos;
-}
 
 // Cada caso põe elementos fixos por cima da página e os muda a cada passo.
 const pontos = (n, passoX, passoY) =>
@@ -72,7 +46,7 @@ for (const [rotulo, amb] of RENDERIZADORES) {
       await esperar(() => s.executar("return performance.getEntriesByName('marlune:login').length > 0"), 30000);
       await s.executar("MarluneEspaco.aplicar(false);" + js);
       await new Promise((r) => setTimeout(r, 1500));
-      console.log(`${rotulo.padEnd(17)} ${nome.padEnd(22)} ${(await cpu(s.driver.pid)).toFixed(0).padStart(3)} %`);
+      console.log(`${rotulo.padEnd(17)} ${nome.padEnd(22)} ${(await cpu(familia(s.driver.pid).filter((p) => p !== s.driver.pid), segundos)).toFixed(0).padStart(3)} %`);
     }
   } finally {
     await s.fechar();

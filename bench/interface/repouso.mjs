@@ -6,7 +6,8 @@
 //   tests/e2e/apoio/com-chaveiro.sh xvfb-run -a -s "-screen 0 1600x1000x24" node bench/interface/repouso.mjs \
 //       build/dev/src/marlune build/dev/servico/marlune-servico ~/.local/share/marlune-servico/ca.pem [segundos] [rodadas]
 //   Com MARLUNE_CAMADAS=1 mede também cada camada do fundo sozinha (na tela de entrada).
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
+import { cpu, familia, nome } from "../apoio/processos.mjs";
 import { Sessao, casaTemporaria, esperar } from "../../tests/e2e/apoio/webdriver.mjs";
 import { Servico } from "../../tests/e2e/apoio/servico.mjs";
 
@@ -17,46 +18,8 @@ if (!binario || !servicoBin || !ca) {
 }
 const segundos = Number(seg || 10);
 const rodadas = Number(rod || 2);
-const HZ = 100;
-
-const filhos = (pid) => {
-  try {
-    return readdirSync(`/proc/${pid}/task`).flatMap((t) =>
-      readFileSync(`/proc/${pid}/task/${t}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number),
-    );
-  } catch {
-    return [];
-  }
-};
 // Só a família do WebDriver desta medição: outros programas na máquina não contam.
-const familia = (pid) => [pid, ...filhos(pid).flatMap(familia)];
-const ticks = (pid) => {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const c = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    return Number(c[11]) + Number(c[12]);
-  } catch {
-    return 0;
-  }
-};
-const nome = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-  } catch {
-    return "";
-  }
-};
 const doPrograma = (driverPid) => familia(driverPid).filter((p) => p !== driverPid && !/^(bwrap|xdg-dbus-proxy)$/.test(nome(p)));
-
-async function cpu(driverPid, s) {
-  const pids = doPrograma(driverPid);
-  const antes = new Map(pids.map((p) => [p, ticks(p)]));
-  const t0 = process.hrtime.bigint();
-  await new Promise((r) => setTimeout(r, s * 1000));
-  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-  const usados = pids.reduce((a, p) => a + Math.max(0, ticks(p) - antes.get(p)), 0);
-  return ((usados / HZ) * 1000 * 100) / ms;
-}
 
 const NA_PAGINA = `
   var done = arguments[arguments.length - 1];
@@ -87,7 +50,7 @@ async function medirEstado(s, fundo, extra) {
     extra || "",
   );
   await new Promise((r) => setTimeout(r, 1500));
-  const c = await cpu(s.driver.pid, segundos);
+  const c = await cpu(doPrograma(s.driver.pid), segundos);
   const r = await s.executarAssincrono(NA_PAGINA);
   return { cpu: c, ...r };
 }

@@ -51,7 +51,7 @@ const viewTexto = () => pagina.locator('#view').innerText();
 // tela carrega). Aberta sem as telas, ela caía no meio de um teste: refrescava
 // Meus pedidos entre a escrita e a navegação, e a navegação não tinha o que pedir.
 // Por isso a sessão só responde com as telas registradas, e os testes começam
-// depois de a pré-carga pedir Meus pedidos.
+// depois de a pré-carga rodar.
 before(async () => {
   nav = await abrirNavegador();
   const porta = adiada();
@@ -64,7 +64,7 @@ before(async () => {
   await prepararTelas();
   porta.resolver();
   await esperarAte(pagina, () => Marlune.state.fase === 'app');
-  for (let i = 0; i < 150 && !pedidosApi(pagina).includes('GET /api/pedidos/meus'); i++) await pagina.waitForTimeout(20);
+  await esperarAte(pagina, () => !Marlune.preCargaPendente() && !Marlune.state.carregando);
   assert.ok(pedidosApi(pagina).includes('GET /api/pedidos/meus'), 'pré-carga do menu feita');
 });
 after(() => nav?.fechar());

@@ -61,7 +61,8 @@ const leitura = (p) => p.evaluate(() => {
     projetos: v.getAttribute('data-vd-projects'),
   };
 });
-const listasPedidas = (p) => pedidosApi(p).filter((x) => x.startsWith('GET /api/pedidos?'));
+// Só as listas da tela: a pré-carga do menu pode pedir a outra lista a qualquer hora.
+const listasPedidas = (p, tipo) => pedidosApi(p).filter((x) => x.startsWith(`GET /api/pedidos?escopo=${tipo}&`));
 
 test('grupos na ordem do fluxo, rótulos por tela, contagem e estado desconhecido fora dos grupos', async () => {
   const CASOS = [
@@ -87,7 +88,7 @@ test('grupos na ordem do fluxo, rótulos por tela, contagem e estado desconhecid
     // As linhas são as de MarlunePedido: posição, responsável.
     assert.deepEqual(await p.evaluate(() => ['PED-2', 'PED-8', 'PED-3'].map((n) => document.querySelector(`[data-row="${n}"] .pl-info`).textContent)),
       ['2º na fila', 'com Bruna', 'aguardando você']);
-    assert.deepEqual(listasPedidas(p), [`GET /api/pedidos?escopo=${tipo}&aba=abertos&pageSize=200`]);
+    assert.deepEqual(listasPedidas(p, tipo), [`GET /api/pedidos?escopo=${tipo}&aba=abertos&pageSize=200`]);
     await p.click('#view [data-open="PED-2"]');
     await esperarAte(p, () => location.hash === '#/p/PED-2');
     assert.deepEqual(p.erros, []);
@@ -103,7 +104,7 @@ test('abas: fora da lista vale "abertos"; trocar de aba pede a outra lista e vol
   for (const [hash, me, tipo, abas] of ABAS) {
     const p = await abrirLista(me, hash, { [`${tipo}:abertos`]: { itens: [ped(1, 'fila')], total: 1 } });
     assert.deepEqual((await leitura(p)).abas, abas, hash);
-    assert.deepEqual(listasPedidas(p), [`GET /api/pedidos?escopo=${tipo}&aba=abertos&pageSize=200`], hash);
+    assert.deepEqual(listasPedidas(p, tipo), [`GET /api/pedidos?escopo=${tipo}&aba=abertos&pageSize=200`], hash);
     await p.contexto.close();
   }
 
@@ -117,7 +118,7 @@ test('abas: fora da lista vale "abertos"; trocar de aba pede a outra lista e vol
   await esperarAte(p, () => !!document.querySelector('#view [data-grupo="encerrado"]'));
   assert.equal(await p.evaluate(() => location.hash), '#/meus?aba=resolvidos');
   assert.equal(await p.evaluate(() => history.length), historico, 'sem entrada nova no histórico');
-  assert.deepEqual(listasPedidas(p), ['GET /api/pedidos?escopo=meus&aba=resolvidos&pageSize=200']);
+  assert.deepEqual(listasPedidas(p, 'meus'), ['GET /api/pedidos?escopo=meus&aba=resolvidos&pageSize=200']);
   assert.deepEqual((await leitura(p)).abas.map((a) => a[2]), ['false', 'true', 'false']);
 
   // De volta a "Abertos": desenha na hora do cache (sem esqueleto) e, já passada

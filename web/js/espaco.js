@@ -80,15 +80,16 @@
   }
   function rgba(c, a) { return 'rgba(' + c[0] + ',' + c[1] + ',' + c[2] + ',' + a + ')'; }
 
-  // Gradiente radial elíptico (closest-side) recortado pela elipse da caixa.
-  function elipse(c, cx, cy, rx, ry, paradas) {
+  // Gradiente radial elíptico como o do CSS, de raios rx × ry em (cx, cy), pintado na
+  // caixa da elipse; com `tudo`, a última cor segue além dela e cobre a janela inteira.
+  function elipse(c, cx, cy, rx, ry, paradas, tudo) {
     c.save();
     c.translate(cx, cy);
     c.scale(rx, ry);
     var g = c.createRadialGradient(0, 0, 0, 0, 0, 1);
     paradas.forEach(function (p) { g.addColorStop(p[0], p[1]); });
     c.fillStyle = g;
-    c.fillRect(-1, -1, 2, 2);
+    if (tudo) c.fillRect(-cx / rx, -cy / ry, larg / rx, alt / ry); else c.fillRect(-1, -1, 2, 2);
     c.restore();
   }
   function recortarElipse(c, x, y, w, h) {
@@ -185,19 +186,6 @@
     c.restore();
   }
 
-  // Gradiente radial como o do CSS: elipse de raios rx × ry em (cx, cy); com
-  // `tudo`, a última cor segue além da elipse e cobre a janela inteira.
-  function radialCss(c, cx, cy, rx, ry, paradas, tudo) {
-    c.save();
-    c.translate(cx, cy);
-    c.scale(rx, ry);
-    var g = c.createRadialGradient(0, 0, 0, 0, 0, 1);
-    paradas.forEach(function (p) { g.addColorStop(p[0], p[1]); });
-    c.fillStyle = g;
-    if (tudo) c.fillRect(-cx / rx, -cy / ry, larg / rx, alt / ry); else c.fillRect(-1, -1, 2, 2);
-    c.restore();
-  }
-
   // O céu de fundo, igual ao background do .espaco em cada tema.
   function fundo(c, ehClaro) {
     var lin = c.createLinearGradient(0, 0, 0, alt);
@@ -209,10 +197,10 @@
     c.fillStyle = lin;
     c.fillRect(0, 0, larg, alt);
     if (ehClaro) {
-      radialCss(c, larg * 0.8, -alt * 0.1, larg * 1.1, alt * 0.8, [[0, 'rgba(29,91,216,.08)'], [0.6, 'rgba(29,91,216,0)']]);
+      elipse(c, larg * 0.8, -alt * 0.1, larg * 1.1, alt * 0.8, [[0, 'rgba(29,91,216,.08)'], [0.6, 'rgba(29,91,216,0)']]);
     } else {
-      radialCss(c, larg * 0.08, alt * 1.1, larg * 0.9, alt * 0.7, [[0, 'rgba(44,36,98,.28)'], [0.6, 'rgba(44,36,98,0)']]);
-      radialCss(c, larg * 0.82, -alt * 0.1, larg * 1.2, alt * 0.9, [[0, 'rgba(38,62,128,.35)'], [0.6, 'rgba(38,62,128,0)']]);
+      elipse(c, larg * 0.08, alt * 1.1, larg * 0.9, alt * 0.7, [[0, 'rgba(44,36,98,.28)'], [0.6, 'rgba(44,36,98,0)']]);
+      elipse(c, larg * 0.82, -alt * 0.1, larg * 1.2, alt * 0.9, [[0, 'rgba(38,62,128,.35)'], [0.6, 'rgba(38,62,128,0)']]);
     }
   }
 
@@ -228,10 +216,10 @@
     var c = cobertura.getContext('2d');
     c.setTransform(dpr, 0, 0, dpr, 0, 0);
     if (login) {
-      radialCss(c, larg / 2, alt / 2, 450, 350, [[0, 'rgba(76,141,255,.16)'], [0.55, 'rgba(120,100,255,.06)'], [1, 'rgba(120,100,255,0)']]);
+      elipse(c, larg / 2, alt / 2, 450, 350, [[0, 'rgba(76,141,255,.16)'], [0.55, 'rgba(120,100,255,.06)'], [1, 'rgba(120,100,255,0)']]);
     }
     if (!ehClaro) {
-      radialCss(c, larg / 2, alt * 0.4, larg * 1.4, alt * 1.1, [[0.55, 'rgba(2,4,12,0)'], [1, 'rgba(2,4,12,.55)']], true);
+      elipse(c, larg / 2, alt * 0.4, larg * 1.4, alt * 1.1, [[0.55, 'rgba(2,4,12,0)'], [1, 'rgba(2,4,12,.55)']], true);
     }
     return cobertura;
   }

@@ -1711,6 +1711,8 @@
     recarregar: recarregar,
     ler: ler,
     preCarregar: preCarregar,
+    // A pré-carga do menu ainda está por vir (quem mede ou testa espera por ela).
+    preCargaPendente: function () { return timerPreCarga !== null; },
     invalidar: invalidar,
     abrirPaleta: abrirPaleta,
     itensPaleta: itensPaleta,
