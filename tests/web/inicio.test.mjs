@@ -433,7 +433,8 @@ test('ações do console: aceitar, redirecionar e o detalhamento do score sem pe
         [...el.querySelectorAll('.score-pop-linha')].map((l) => [l.querySelector('dt').childNodes[0].textContent, l.querySelector('small')?.textContent ?? null, l.querySelector('dd').textContent])];
     });
     assert.deepEqual(pop, ['Detalhamento do score', `Score de ${nr}`, linhas], nr);
-    assert.deepEqual(pedidosApi(p), [], 'sem pedido ao serviço');
+    // A pré-carga do menu pode ler outras telas; do pedido, nada.
+    assert.deepEqual(pedidosApi(p).filter((x) => x.includes(nr)), [], 'sem pedido ao serviço');
     await p.keyboard.press('Escape');
     await esperarAte(p, () => !document.querySelector('#layer .popover'));
   }

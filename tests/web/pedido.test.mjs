@@ -35,6 +35,9 @@ async function abrirPedido(pg, numero) {
 
 const escritas = (pg) => pg.chamadas.filter((c) => c.comando === 'api_request' && c.args.method === 'POST').map((c) => [c.args.path, c.args.body]);
 const limpar = (pg) => { pg.chamadas.length = 0; };
+// O que toca este pedido (ou a recarga depois de uma escrita): a pré-carga do menu
+// pode ler outras telas a qualquer hora e não conta aqui.
+const doPedido = (pg, n) => pedidosApi(pg).filter((x) => x.includes(`/api/pedidos/${n}`) || x.startsWith('GET /api/nav/contadores'));
 const toast = (pg) => pg.evaluate(() => {
   const t = document.querySelector('#toastRegion .toast');
   return t && [t.querySelector('.toast-msg').textContent, t.querySelector('.toast-icone').classList[1], t.querySelector('[data-open]')?.dataset.open || null];
@@ -280,7 +283,7 @@ test('enviar: corpo, aviso, rascunho limpo e a página com o estado novo; vazio 
   await esperarToast(pg);
   assert.deepEqual(await toast(pg), ['Não dá para escrever em um pedido cancelado.', 'ph-warning-circle', null]);
   await pg.waitForTimeout(100);
-  assert.deepEqual(pedidosApi(pg), [`POST /api/pedidos/${n}/mensagens`]);
+  assert.deepEqual(doPedido(pg, n), [`POST /api/pedidos/${n}/mensagens`]);
   assert.equal(await pg.inputValue('#pedTexto'), 'Segue o número: 4471');
 
   rotas[`POST /api/pedidos/${n}/mensagens`] = async (a) => {
@@ -571,7 +574,7 @@ test('comandos de um clique: corpo, aviso e, na falha, só o aviso de erro', asy
     await esperarToast(pg);
     assert.deepEqual(await toast(pg), ['Não dá para fazer isso agora.', 'ph-warning-circle', null], `${acao}: falha`);
     await pg.waitForTimeout(60);
-    assert.deepEqual(pedidosApi(pg), [`POST /api/pedidos/${n}${sufixo}`], `${acao}: nada recarregou`);
+    assert.deepEqual(doPedido(pg, n), [`POST /api/pedidos/${n}${sufixo}`], `${acao}: nada recarregou`);
     if (await pg.locator('#pedTexto').count()) assert.equal(await pg.inputValue('#pedTexto'), 'rascunho', `${acao}: o rascunho fica`);
 
     rotas[`POST /api/pedidos/${n}${sufixo}`] = { pedido: {} };
