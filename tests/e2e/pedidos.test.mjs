@@ -33,15 +33,23 @@ const naAplicacao = (s) => s.executar("return !document.getElementById('app').in
 // Abre a janela, entra pelo "Entrar como" e devolve a sessão do WebDriver.
 async function entrarComo(email) {
   const s = await Sessao.abrir({ binario, env: casaTemporaria() });
-  await esperar(async () => (await s.executar("return document.readyState")) === "complete");
-  if ((await s.invocar("auth_status", {})).ok?.logado) {
-    await s.invocar("auth_sair", {});
-    await s.executar("location.reload()");
+  try {
+    await esperar(async () => (await s.executar("return document.readyState")) === "complete");
+    // O chaveiro é um só para o arquivo: a sessão do teste anterior sai antes.
+    if ((await s.invocar("auth_status", {})).ok?.logado) {
+      await s.invocar("auth_sair", {});
+      await s.executar("location.reload()");
+    }
+    const botao = `[data-act=login-dev][data-email='${email}']`;
+    await esperar(async () => (await naEntrada(s)) && (await s.executar("return !!document.querySelector(arguments[0])", botao)), 20000);
+    await s.clicar(await s.elemento(botao));
+    await esperar(() => naAplicacao(s), 20000);
+    return s;
+  } catch (e) {
+    // Sem a janela aberta, o arquivo não termina.
+    await s.fechar();
+    throw e;
   }
-  await esperar(() => naEntrada(s), 20000);
-  await s.clicar(await s.elemento(`[data-act=login-dev][data-email='${email}']`));
-  await esperar(() => naAplicacao(s), 20000);
-  return s;
 }
 
 // O pedido como o serviço o vê agora, pela mesma ponte que a tela usa.
