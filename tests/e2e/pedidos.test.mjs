@@ -41,8 +41,12 @@ async function entrarComo(email) {
       await s.executar("location.reload()");
     }
     const botao = `[data-act=login-dev][data-email='${email}']`;
-    await esperar(async () => (await naEntrada(s)) && (await s.executar("return !!document.querySelector(arguments[0])", botao)), 20000);
-    await s.clicar(await s.elemento(botao));
+    // A recarga pode trocar a página entre achar o botão e clicar: tenta de novo.
+    await esperar(async () => {
+      if (!(await naEntrada(s))) return false;
+      await s.clicar(await s.elemento(botao));
+      return true;
+    }, 20000);
     await esperar(() => naAplicacao(s), 20000);
     return s;
   } catch (e) {
