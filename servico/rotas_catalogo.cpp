@@ -7,6 +7,17 @@ namespace servico {
 
 namespace {
 
+// O formulário classifica a cada pausa na digitação; acima disso é um laço, não uma pessoa escrevendo.
+constexpr std::int64_t CLASSIFICACOES_POR_MINUTO = 30;
+
+void conferirRitmoClassificacao(Ctx& c) {
+  auto feitas = c.db().inteiro(
+      "SELECT COUNT(*) FROM sugestoes WHERE pessoa_id = ? AND pedido_id IS NULL AND criado_em > ?", c.eu->id,
+      c.agora - 60);
+  if (feitas.value_or(0) >= CLASSIFICACOES_POR_MINUTO)
+    throw ErroApi(429, "RATE_LIMITED", "Muitas tentativas. Espere um pouco e tente de novo.");
+}
+
 const Espaco& espacoDaQuery(Ctx& c) {
   if (auto slug = c.query("espaco"); slug && !slug->empty()) {
     const Espaco* e = c.ref().espacoPorSlug(*slug);
@@ -101,6 +112,7 @@ void rotasCatalogo(httplib::Server& srv, Servico& s) {
     std::string titulo = c.textoOpc("titulo", 180).value_or("");
     std::string descricao = c.textoOpc("descricao", 10000).value_or("");
     if ((titulo + " " + descricao).size() < 12) invalido("Escreva um pouco mais para a classificação.");
+    conferirRitmoClassificacao(c);
     Quadro q(c);
     return {200, classificar(c, q, *e, titulo, descricao, c.textoOpc("tipo", 100).value_or(""))};
   });

@@ -239,5 +239,24 @@ TEST_F(Pedidos, ClassificacaoApontaRepetidoEAcompanharPelaIa) {
   EXPECT_EQ(escrever("/api/ia/classificar", {{"titulo", "curto"}}, otavio).status, 400);
 }
 
+// Um laço de classificações esbarra no limite; a pessoa seguinte não paga por ele.
+TEST_F(Pedidos, ClassificacaoTemLimitePorPessoa) {
+  std::string lia = entrar("lia.moreira"), rafael = entrar("rafael.dias");
+  json texto = {{"espaco", "tecnologia"}, {"titulo", "Notebook não liga depois da atualização"}};
+  int aceitas = 0;
+  Resp r;
+  for (int i = 0; i < 40; ++i) {
+    r = escrever("/api/ia/classificar", texto, lia);
+    if (r.status != 200) break;
+    ++aceitas;
+  }
+  EXPECT_EQ(aceitas, 30);
+  ASSERT_EQ(r.status, 429) << r.body.dump();
+  EXPECT_EQ(r.body["error"]["code"], "RATE_LIMITED");
+  EXPECT_EQ(escrever("/api/ia/classificar", texto, rafael).status, 200);
+  avancar(61);
+  EXPECT_EQ(escrever("/api/ia/classificar", texto, lia).status, 200) << "a janela é de um minuto";
+}
+
 }  // namespace
 }  // namespace teste
