@@ -7,16 +7,11 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { Sessao, casaTemporaria, esperar } from "./apoio/webdriver.mjs";
+import { esperar } from "./apoio/webdriver.mjs";
+import { EMAIL, capturarNosDoisTemas, confirmarDialogo, entrarComo, noServico } from "./apoio/jornada.mjs";
 import { Servico } from "./apoio/servico.mjs";
 
-const binario = process.env.MARLUNE_BIN;
 const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "pedidos");
-const EMAIL = {
-  lia: "lia.moreira@empresa.example",
-  rafael: "rafael.dias@empresa.example",
-  bruna: "bruna.costa@empresa.example",
-};
 let servico;
 
 before(async () => {
@@ -26,47 +21,6 @@ before(async () => {
 after(async () => {
   if (servico) await servico.parar();
 });
-
-const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
-const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
-
-// Abre a janela, entra pelo "Entrar como" e devolve a sessão do WebDriver.
-async function entrarComo(email) {
-  const s = await Sessao.abrir({ binario, env: casaTemporaria() });
-  try {
-    await esperar(async () => (await s.executar("return document.readyState")) === "complete");
-    // O chaveiro é um só para o arquivo: a sessão do teste anterior sai antes.
-    if ((await s.invocar("auth_status", {})).ok?.logado) {
-      await s.invocar("auth_sair", {});
-      await s.executar("location.reload()");
-    }
-    const botao = `[data-act=login-dev][data-email='${email}']`;
-    // A recarga pode trocar a página entre achar o botão e clicar: tenta de novo.
-    await esperar(async () => {
-      if (!(await naEntrada(s))) return false;
-      await s.clicar(await s.elemento(botao));
-      return true;
-    }, 20000);
-    await esperar(() => naAplicacao(s), 20000);
-    return s;
-  } catch (e) {
-    // Sem a janela aberta, o arquivo não termina.
-    await s.fechar();
-    throw e;
-  }
-}
-
-// O pedido como o serviço o vê agora, pela mesma ponte que a tela usa.
-async function noServico(s, numero) {
-  const r = await s.executarAssincrono(
-    `var done = arguments[arguments.length - 1];
-     MarluneApi.get('/api/pedidos/' + encodeURIComponent(arguments[0])).then(
-       function (p) { done({ ok: p }); }, function (e) { done({ erro: String(e && e.message) }); });`,
-    numero,
-  );
-  if (r.erro) throw new Error(`${numero}: ${r.erro}`);
-  return r.ok;
-}
 
 // A página do pedido já desenhada com os dados do serviço (sem esqueleto).
 const paginaDo = (s, numero) =>
@@ -93,23 +47,6 @@ async function clicarAcao(s, acao, numero) {
   await s.clicar(await s.elemento(`.pagina.ped [data-act='${acao}'][data-id='${numero}']`));
 }
 
-// Escolhe a opção, preenche o campo do diálogo aberto (se houver) e confirma.
-async function confirmarDialogo(s, { texto, opcao } = {}) {
-  await esperar(() => s.executar("return !!document.querySelector('dialog.dlg[open]')"), 10000);
-  if (opcao) await s.clicar(await s.elemento(`dialog.dlg[open] [data-dlg-pick='${opcao}']`));
-  if (texto !== undefined) {
-    await s.executar(
-      "var t = document.querySelector('dialog.dlg[open] #dlg-txt'); t.value = arguments[0]; t.dispatchEvent(new Event('input', { bubbles: true }));",
-      texto,
-    );
-  }
-  // Numa lista sem campo, escolher já confirma.
-  if (await s.executar("return !!document.querySelector('dialog.dlg[open] [data-dlg-ok]')")) {
-    await s.clicar(await s.elemento("dialog.dlg[open] [data-dlg-ok]"));
-  }
-  await esperar(() => s.executar("return !document.querySelector('dialog.dlg[open]')"), 15000);
-}
-
 // Espera a recarga do padrão de escrita trazer o novo estado à tela.
 async function esperarStatus(s, numero, status) {
   const p = await esperar(async () => {
@@ -122,23 +59,16 @@ async function esperarStatus(s, numero, status) {
   return p;
 }
 
-async function capturarNosDoisTemas(s, nome) {
-  for (const tema of ["dark", "light"]) {
-    await s.executar("document.documentElement.setAttribute('data-theme', arguments[0])", tema);
-    await new Promise((r) => setTimeout(r, 400));
-    await s.captura(join(artefatos, `${nome}-${tema === "dark" ? "escuro" : "claro"}.png`));
-  }
-  await s.executar("document.documentElement.setAttribute('data-theme', 'dark')");
-}
+const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
 
 test("quem pede vê o portal, abre o pedido que espera por ela e responde", async () => {
   const s = await entrarComo(EMAIL.lia);
   try {
     await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=portal]')"), 20000);
-    await capturarNosDoisTemas(s, "inicio-portal");
+    await capturar(s, "inicio-portal");
     await s.executar("location.hash = '#/meus'");
     await esperar(() => s.executar("return !!document.querySelector('#view [data-lista=meus] .lista-grupo .pedido-linha [data-open]')"), 20000);
-    await capturarNosDoisTemas(s, "meus-pedidos");
+    await capturar(s, "meus-pedidos");
 
     const antes = await noServico(s, "PED-1029");
     assert.equal(antes.status, "aguardando");
@@ -146,7 +76,7 @@ test("quem pede vê o portal, abre o pedido que espera por ela e responde", asyn
     await s.clicar(await s.elemento("#view [data-lista=meus] [data-open='PED-1029']"));
     await paginaDo(s, "PED-1029");
     assert.equal(await rotuloNaTela(s), antes.statusRotulo);
-    await capturarNosDoisTemas(s, "pedido-solicitante");
+    await capturar(s, "pedido-solicitante");
 
     const resposta = "O erro aparece só no Wi-Fi do 3º andar <b>desde segunda</b>.";
     await s.executar(
@@ -177,13 +107,13 @@ test("quem tria redireciona e aceita pela página do pedido", async () => {
   const s = await entrarComo(EMAIL.rafael);
   try {
     await esperar(() => s.executar("return !!document.querySelector('#view .inicio[data-face=console] [data-grafico=status] svg')"), 20000);
-    await capturarNosDoisTemas(s, "inicio-console");
+    await capturar(s, "inicio-console");
 
     await abrirPedido(s, "PED-1046");
     const antes = await noServico(s, "PED-1046");
     assert.equal(antes.status, "triagem");
     assert.equal(await s.executar("return document.querySelector('.pagina.ped').getAttribute('data-visao')"), "equipe");
-    await capturarNosDoisTemas(s, "pedido-triagem");
+    await capturar(s, "pedido-triagem");
 
     // Redireciona para outro caminho: o primeiro da lista que não é o atual.
     await clicarAcao(s, "redirecionar", "PED-1046");
@@ -218,7 +148,7 @@ test("quem atende assume e resolve; quem pediu confirma", async () => {
     await clicarAcao(s, "assumir", "PED-1042");
     const assumido = await esperarStatus(s, "PED-1042", "atendimento");
     assert.match(JSON.stringify(assumido.responsavel || {}), /Bruna/);
-    await capturarNosDoisTemas(s, "pedido-atendimento");
+    await capturar(s, "pedido-atendimento");
 
     await clicarAcao(s, "resolver", "PED-1042");
     await confirmarDialogo(s, { texto: "Troquei o cabo de rede do box 2." });
@@ -230,7 +160,7 @@ test("quem atende assume e resolve; quem pediu confirma", async () => {
   s = await entrarComo(EMAIL.lia);
   try {
     await abrirPedido(s, "PED-1042");
-    await capturarNosDoisTemas(s, "pedido-confirmar");
+    await capturar(s, "pedido-confirmar");
     await clicarAcao(s, "confirmar", "PED-1042");
     await esperarStatus(s, "PED-1042", "encerrado");
     assert.equal(await s.executar("return !!document.querySelector(\".pagina.ped [data-act='confirmar']\")"), false);

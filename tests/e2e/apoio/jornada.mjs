@@ -1,0 +1,82 @@
+// Passos comuns das jornadas na janela de verdade: entrar pelo "Entrar como",
+// ler o pedido no serviço pela mesma ponte da tela, confirmar diálogos e
+// guardar capturas nos dois temas.
+import { join } from "node:path";
+import { Sessao, casaTemporaria, esperar } from "./webdriver.mjs";
+
+export const EMAIL = {
+  lia: "lia.moreira@empresa.example",
+  otavio: "otavio.prado@empresa.example",
+  rafael: "rafael.dias@empresa.example",
+  bruna: "bruna.costa@empresa.example",
+};
+
+const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
+const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
+
+// Abre a janela, entra pelo "Entrar como" e devolve a sessão do WebDriver.
+export async function entrarComo(email, binario = process.env.MARLUNE_BIN) {
+  const s = await Sessao.abrir({ binario, env: casaTemporaria() });
+  try {
+    await esperar(async () => (await s.executar("return document.readyState")) === "complete");
+    // O chaveiro é um só para o arquivo: a sessão do teste anterior sai antes.
+    if ((await s.invocar("auth_status", {})).ok?.logado) {
+      await s.invocar("auth_sair", {});
+      await s.executar("location.reload()");
+    }
+    const botao = `[data-act=login-dev][data-email='${email}']`;
+    // A recarga pode trocar a página entre achar o botão e clicar: tenta de novo.
+    await esperar(async () => {
+      if (!(await naEntrada(s))) return false;
+      await s.clicar(await s.elemento(botao));
+      return true;
+    }, 20000);
+    await esperar(() => naAplicacao(s), 20000);
+    return s;
+  } catch (e) {
+    // Sem a janela aberta, o arquivo não termina.
+    await s.fechar();
+    throw e;
+  }
+}
+
+// Um GET no serviço pela ponte, como a tela faz.
+export async function lerNoServico(s, caminho) {
+  const r = await s.executarAssincrono(
+    `var done = arguments[arguments.length - 1];
+     MarluneApi.get(arguments[0]).then(
+       function (p) { done({ ok: p }); }, function (e) { done({ erro: String(e && e.message) }); });`,
+    caminho,
+  );
+  if (r.erro) throw new Error(`${caminho}: ${r.erro}`);
+  return r.ok;
+}
+
+// O pedido como o serviço o vê agora.
+export const noServico = (s, numero) => lerNoServico(s, "/api/pedidos/" + encodeURIComponent(numero));
+
+// Escolhe a opção, preenche o campo do diálogo aberto (se houver) e confirma.
+export async function confirmarDialogo(s, { texto, opcao } = {}) {
+  await esperar(() => s.executar("return !!document.querySelector('dialog.dlg[open]')"), 10000);
+  if (opcao) await s.clicar(await s.elemento(`dialog.dlg[open] [data-dlg-pick='${opcao}']`));
+  if (texto !== undefined) {
+    await s.executar(
+      "var t = document.querySelector('dialog.dlg[open] #dlg-txt'); t.value = arguments[0]; t.dispatchEvent(new Event('input', { bubbles: true }));",
+      texto,
+    );
+  }
+  // Numa lista sem campo, escolher já confirma.
+  if (await s.executar("return !!document.querySelector('dialog.dlg[open] [data-dlg-ok]')")) {
+    await s.clicar(await s.elemento("dialog.dlg[open] [data-dlg-ok]"));
+  }
+  await esperar(() => s.executar("return !document.querySelector('dialog.dlg[open]')"), 15000);
+}
+
+export async function capturarNosDoisTemas(s, pasta, nome) {
+  for (const tema of ["dark", "light"]) {
+    await s.executar("document.documentElement.setAttribute('data-theme', arguments[0])", tema);
+    await new Promise((r) => setTimeout(r, 400));
+    await s.captura(join(pasta, `${nome}-${tema === "dark" ? "escuro" : "claro"}.png`));
+  }
+  await s.executar("document.documentElement.setAttribute('data-theme', 'dark')");
+}
