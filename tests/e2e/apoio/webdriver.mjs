@@ -134,6 +134,12 @@ export class Sessao {
   digitar(id, texto) {
     return this.pedir("POST", `/element/${id}/value`, { text: texto });
   }
+  // Uma tecla de verdade no que tem o foco (sem elemento: a página inteira).
+  teclar(tecla) {
+    return this.pedir("POST", "/actions", {
+      actions: [{ type: "key", id: "teclado", actions: [{ type: "keyDown", value: tecla }, { type: "keyUp", value: tecla }] }],
+    });
+  }
   clicar(id) {
     return this.pedir("POST", `/element/${id}/click`, {});
   }

@@ -1,0 +1,179 @@
+// As telas de trabalho na janela de verdade contra o serviço local: quem pede
+// abre um pedido pelo formulário com a classificação aplicada; quem tria aceita
+// e mescla pela triagem do Console da fila e troca o período do Painel; o gestor
+// aprova e nega em Aprovações. Cada passo confere o estado no serviço e na tela.
+// Capturas de cada tela nos dois temas ficam nos artefatos.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { esperar } from "./apoio/webdriver.mjs";
+import { EMAIL, capturarNosDoisTemas, confirmarDialogo, entrarComo, lerNoServico, noServico } from "./apoio/jornada.mjs";
+import { Servico } from "./apoio/servico.mjs";
+
+const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "telas");
+let servico;
+// O pedido que Lia abre no primeiro teste; a triagem de Rafael o encontra.
+let novoNumero = null;
+
+before(async () => {
+  mkdirSync(artefatos, { recursive: true });
+  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
+});
+after(async () => {
+  if (servico) await servico.parar();
+});
+
+const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
+const existe = (s, seletor) => s.executar("return !!document.querySelector(arguments[0])", seletor);
+const esperarElemento = (s, seletor, ms = 20000) =>
+  esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
+const hash = (s) => s.executar("return location.hash");
+async function clicar(s, seletor) {
+  await esperarElemento(s, seletor);
+  await s.clicar(await s.elemento(seletor));
+}
+
+test("quem pede abre um pedido pelo formulário com a classificação da IA", async () => {
+  const s = await entrarComo(EMAIL.lia);
+  try {
+    await esperarElemento(s, "#view .inicio[data-face=portal]");
+    // A tecla C fora de um campo abre o formulário por cima da tela.
+    await s.executar("document.activeElement && document.activeElement.blur()");
+    await s.teclar("c");
+    await esperarElemento(s, "#novoDlg[open] #novoTitulo");
+    assert.equal(await s.executar("return document.activeElement && document.activeElement.id"), "novoTitulo");
+    const primeiro = await s.executar("return document.querySelector('#novoDlg [data-nv-tipo][aria-pressed=true]').getAttribute('data-nv-tipo')");
+    assert.notEqual(primeiro, "problema-computador");
+
+    // Digitado de verdade: a classificação corre depois da pausa e aplica o tipo.
+    await s.digitar(await s.elemento("#novoTitulo"), "Notebook travando e reiniciando sozinho com tela azul");
+    await esperar(
+      () => s.executar("var b = document.querySelector('#novoDlg [data-nv-tipo][aria-pressed=true]'); return b && b.getAttribute('data-nv-tipo') === 'problema-computador';"),
+      15000,
+    ).catch(() => assert.fail("a classificação não trocou o tipo"));
+    await esperarElemento(s, "#novoDlg .ia-cartao");
+    assert.equal(await s.executar("return document.getElementById('novoTitulo').value"), "Notebook travando e reiniciando sozinho com tela azul");
+    await s.digitar(await s.elemento("#novoDesc"), "Acontece quando abro a planilha de conciliação.");
+    await capturar(s, "novo-pedido");
+
+    await clicar(s, "#novoEnviar");
+    await esperar(async () => /^#\/p\/PED-\d+$/.test(await hash(s)), 20000).catch(async () =>
+      assert.fail(`não abriu a página do pedido novo (${await hash(s)}; ${await s.executar("var e = document.getElementById('novoErro'); return e ? e.textContent : ''")})`),
+    );
+    novoNumero = (await hash(s)).slice(4);
+    const criado = await noServico(s, novoNumero);
+    assert.equal(criado.tipo.slug, "problema-computador");
+    assert.equal(criado.titulo, "Notebook travando e reiniciando sozinho com tela azul");
+    assert.equal(await existe(s, "#novoDlg[open]"), false, "o formulário fecha");
+
+    // Aparece já em Meus pedidos.
+    await s.executar("location.hash = '#/meus'");
+    await esperarElemento(s, `#view [data-lista=meus] [data-open='${novoNumero}']`);
+  } finally {
+    await s.fechar();
+  }
+});
+
+test("quem tria trabalha a triagem do Console da fila e troca o período do Painel", async () => {
+  const s = await entrarComo(EMAIL.rafael);
+  try {
+    await s.executar("location.hash = '#/fila'");
+    await esperarElemento(s, "#view .fila-principal [data-open]");
+    await capturar(s, "fila-unica");
+    await s.executar("location.hash = '#/fila?aba=caminho'");
+    await esperarElemento(s, "#view .fila-grupo");
+    await capturar(s, "fila-por-caminho");
+    await s.executar("location.hash = '#/fila?layout=board'");
+    await esperarElemento(s, "#view .fila-quadro .fila-coluna");
+    await capturar(s, "fila-quadro");
+
+    // Um filtro escolhido pelo diálogo fica no endereço e sobrevive à recarga.
+    await s.executar("location.hash = '#/fila'");
+    await clicar(s, "#view [data-act=filtrar][data-id=caminho]");
+    await esperarElemento(s, "dialog.dlg[open] [data-dlg-pick]");
+    const caminho = await s.executar(
+      "var ops = Array.from(document.querySelectorAll('dialog.dlg[open] [data-dlg-pick]')).map(function (b) { return b.getAttribute('data-dlg-pick'); }).filter(Boolean); return ops[0];",
+    );
+    assert.ok(caminho, "o filtro de caminho tem opções");
+    await confirmarDialogo(s, { opcao: caminho });
+    await esperar(async () => (await hash(s)).includes("caminho=" + caminho), 10000);
+    const filtrados = await lerNoServico(s, "/api/pedidos?escopo=fila&ordem=score&pageSize=200&caminho=" + caminho);
+    const linhas = () => s.executar("return document.querySelectorAll('#view .fila-principal [data-open]').length");
+    await esperar(async () => (await linhas()) === filtrados.itens.length, 15000).catch(async () =>
+      assert.fail(`a tela mostra ${await linhas()} pedidos, o serviço ${filtrados.itens.length}`),
+    );
+    await s.executar("location.reload()");
+    await esperar(async () => (await existe(s, "#view [data-act=filtrar][data-id=caminho]")) && (await hash(s)).includes("caminho=" + caminho), 20000);
+    await esperar(async () => (await linhas()) === filtrados.itens.length, 15000);
+
+    // Triagem: o pedido novo de Lia já está lá.
+    await s.executar("location.hash = '#/fila?aba=triagem'");
+    await esperarElemento(s, "#view .fila-triagem [data-open]");
+    if (novoNumero) await esperarElemento(s, `#view .fila-triagem [data-open='${novoNumero}']`);
+    await esperarElemento(s, "#view [data-act=ia-mesclar][data-id='PED-1068']");
+    await capturar(s, "fila-triagem");
+
+    await clicar(s, "#view [data-act=aceitar][data-id='PED-1046']");
+    await esperar(async () => (await noServico(s, "PED-1046")).status === "fila", 15000);
+    await esperar(async () => !(await existe(s, "#view .fila-triagem [data-open='PED-1046']")), 15000).catch(() =>
+      assert.fail("PED-1046 continua na triagem depois do aceite"),
+    );
+
+    const alvo = await s.executar("return document.querySelector(\"#view [data-act=ia-mesclar][data-id='PED-1068']\").getAttribute('data-alvo')");
+    await clicar(s, "#view [data-act=ia-mesclar][data-id='PED-1068']");
+    if (await esperar(() => existe(s, "dialog.dlg[open]"), 2000).catch(() => false)) await confirmarDialogo(s);
+    const mesclado = await esperar(async () => {
+      const p = await noServico(s, "PED-1068");
+      return p.status !== "triagem" && p;
+    }, 15000);
+    assert.equal(mesclado.status, "encerrado");
+    assert.match(JSON.stringify(mesclado), new RegExp(alvo));
+    await esperar(async () => !(await existe(s, "#view .fila-triagem [data-open='PED-1068']")), 15000);
+
+    // Painel: o período fica no endereço.
+    await s.executar("location.hash = '#/painel'");
+    await esperarElemento(s, "#view .kpis");
+    await capturar(s, "painel-mes");
+    await clicar(s, "[data-act=periodo][data-id=semana]");
+    await esperar(async () => (await hash(s)).includes("periodo=semana"), 10000);
+    await esperar(() => s.executar("return document.querySelector('#view .kpis').textContent.indexOf('Abertos na semana') >= 0"), 15000);
+    assert.equal(await s.executar("return document.querySelector('[data-act=periodo][data-id=semana]').getAttribute('aria-pressed')"), "true");
+    await capturar(s, "painel-semana");
+    await clicar(s, "[data-act=periodo][data-id=mes]");
+    await esperar(async () => !(await hash(s)).includes("periodo="), 10000);
+  } finally {
+    await s.fechar();
+  }
+});
+
+test("o gestor aprova um pedido e nega outro em Aprovações", async () => {
+  const s = await entrarComo(EMAIL.otavio);
+  try {
+    await s.executar("location.hash = '#/aprovacoes'");
+    await esperarElemento(s, "#view [data-act=aprovar][data-id='PED-1055']");
+    await esperarElemento(s, "#view [data-act=negar][data-id='PED-1056']");
+    await capturar(s, "aprovacoes");
+    const contador = () => s.executar("var b = document.querySelector('#nav [data-go=aprovacoes] .nav-badge'); return b ? Number(b.textContent) : 0");
+    const antes = (await lerNoServico(s, "/api/pedidos?escopo=aprovacoes&pageSize=200")).total;
+    await esperar(async () => (await contador()) === antes, 15000);
+
+    await clicar(s, "#view [data-act=aprovar][data-id='PED-1055']");
+    const aprovado = await esperar(async () => {
+      const p = await noServico(s, "PED-1055");
+      return p.status !== "aprovacao" && p;
+    }, 15000);
+    assert.equal(aprovado.status, "triagem");
+    await esperar(async () => !(await existe(s, "#view [data-act=aprovar][data-id='PED-1055']")), 15000);
+
+    await clicar(s, "#view [data-act=negar][data-id='PED-1056']");
+    await confirmarDialogo(s, { texto: "Sem verba neste trimestre." });
+    await esperar(async () => (await noServico(s, "PED-1056")).status === "cancelado", 15000);
+    await esperar(async () => !(await existe(s, "#view [data-act=negar][data-id='PED-1056']")), 15000);
+    await esperar(async () => (await contador()) === antes - 2, 15000).catch(async () =>
+      assert.fail(`o contador do menu mostra ${await contador()}, esperado ${antes - 2}`),
+    );
+  } finally {
+    await s.fechar();
+  }
+});
