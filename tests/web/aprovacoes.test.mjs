@@ -112,6 +112,7 @@ test('cartões: botões por acoes, pílula do prazo, quem pediu, resumo e contag
   ['pre-line', 'Abrir pedido PED-1: Notebook 1', 'Em aprovação · estado vem do Vandro']);
   await p.click('#view [data-row="PED-2"] .apr-botoes [data-open]');
   await esperarAte(p, () => location.hash === '#/p/PED-2');
+  assert.deepEqual(p.erros, []);
   await p.contexto.close();
 
   // Mais de 200 pendentes: a contagem é o total; cartões, só os recebidos.
