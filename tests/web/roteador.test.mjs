@@ -76,7 +76,8 @@ test('#/novo abre o Início com o formulário por cima e o hash vira #/inicio', 
 });
 
 test('rota sem tela registrada mostra a tela provisória; render que falha mostra o erro', async () => {
-  await pagina.evaluate(() => Marlune.ir('painel'));
+  // Tira o registro para a rota ficar sem tela, seja qual for a que já existe.
+  await pagina.evaluate(() => { delete Marlune.views.painel; Marlune.ir('painel'); });
   await esperarAte(pagina, () => Marlune.state.rota.nome === 'painel');
   const txt = await pagina.locator('#view').innerText();
   assert.match(txt, /Painel/);

@@ -95,8 +95,10 @@
     return pts;
   }
 
-  function graficoSla(g, titulo) {
+  // O Painel troca o título pelo do período e escreve a 1ª resposta na forma curta.
+  function graficoSla(g, o) {
     g = objeto(g);
+    o = objeto(o);
     var k = objeto(g.kpis);
     var meta = numero(k.metaSla) || 90;
     var cumprido = k.slaCumpridoPct === null || k.slaCumpridoPct === undefined || !isFinite(Number(k.slaCumpridoPct)) ? null : Number(k.slaCumpridoPct);
@@ -112,10 +114,11 @@
         '<circle class="sla-ponto" cx="' + f1(ult[0]) + '" cy="' + f1(ult[1]) + '" r="2.5"/>';
     }
     var pm = k.primeiraRespostaMedianaMin;
-    var primeira = pm === null || pm === undefined || !isFinite(Number(pm)) ? '—' : UI.num(pm, 0) + ' min';
+    var primeira = typeof o.primeiraResposta === 'string' ? o.primeiraResposta
+      : pm === null || pm === undefined || !isFinite(Number(pm)) ? '—' : UI.num(pm, 0) + ' min';
     var selo = cumprido === null ? 'sem resolvidos · meta ' + meta + '%' : UI.num(cumprido, 0) + '% · meta ' + meta + '%';
     return '<section class="cartao cartao-grafico graf" data-grafico="sla" aria-labelledby="graf-sla">' +
-      '<div class="graf-cab"><div><h3 id="graf-sla">' + esc(titulo || 'SLA do mês') + '</h3><p class="graf-sub">prazo de solução cumprido</p></div>' +
+      '<div class="graf-cab"><div><h3 id="graf-sla">' + esc(texto(o.titulo) || 'SLA do mês') + '</h3><p class="graf-sub">prazo de solução cumprido</p></div>' +
       '<span class="pill sla-selo"' + (cumprido !== null && cumprido < meta ? ' data-tone="warning"' : '') + '>' + esc(selo) + '</span></div>' +
       '<svg class="sla-svg" viewBox="0 0 300 104" preserveAspectRatio="none" role="img" aria-label="SLA cumprido nas últimas semanas">' +
       desenho + '</svg>' +
@@ -132,8 +135,10 @@
     ['aguardando', 'aguardando'], ['resolvido', 'resolvidosNoPeriodo']
   ];
 
-  function graficoStatus(g) {
+  // O Painel diz o período no subtítulo (`o.periodo`, como "na semana").
+  function graficoStatus(g, o) {
     g = objeto(g);
+    o = objeto(o);
     var s = objeto(g.statusAtual);
     var linhas = LINHAS_STATUS.map(function (l) { return { k: l[0], n: contagem(s[l[1]]), info: UI.statusInfo(l[0]) }; });
     var total = linhas.reduce(function (a, l) { return a + l.n; }, 0);
@@ -153,7 +158,7 @@
         '<span class="leg-rotulo">' + esc(l.info.l) + '</span><span class="leg-n">' + l.n + '</span><span class="leg-pct">' + pctDe(l.n) + '%</span></li>';
     }).join('');
     return '<section class="cartao cartao-grafico graf" data-grafico="status" aria-labelledby="graf-status">' +
-      '<div class="graf-cab"><div><h3 id="graf-status">Pedidos por status</h3><p class="graf-sub">' + esc(UI.num(total, 0)) + ' pedidos no mês</p></div></div>' +
+      '<div class="graf-cab"><div><h3 id="graf-status">Pedidos por status</h3><p class="graf-sub">' + esc(UI.num(total, 0) + ' pedidos ' + (texto(o.periodo) || 'no mês')) + '</p></div></div>' +
       '<div class="donut-corpo"><div class="donut">' +
       '<svg viewBox="0 0 120 120" role="img" aria-label="Distribuição por status">' +
       '<circle class="donut-trilho" cx="60" cy="60" r="50"/><g transform="rotate(-90 60 60)">' + arcos + '</g></svg>' +
