@@ -100,6 +100,17 @@ test('o mês do Painel é a leitura que o Início já fez', async () => {
   await p.contexto.close();
 });
 
+test('o mês que veio com /api/me na entrada também serve ao Painel', async () => {
+  const me = { ...ME.admin, contadores: { meus: 0, fila: 3 }, inicio: inicioEquipe(), painel: painel('mes') };
+  const p = await abrirPainel('#/inicio', { respostas: { auth_status: { logado: true, pessoa: ME.admin.pessoa, me } } });
+  await esperarAte(p, () => document.querySelectorAll('#view .ini-graficos .graf').length === 3);
+  await p.click('#view [data-go="painel"]');
+  await esperarAte(p, () => !!document.querySelector('#view .painel:not([aria-busy])'));
+  assert.deepEqual(painelPedidos(p), []);
+  assert.equal((await leitura(p)).kpis[0][0], 'Abertos no mês');
+  await p.contexto.close();
+});
+
 test('contadores: formas curtas, linha da meta com variação e escopo por período', async () => {
   const p = await abrirPainel();
   assert.deepEqual((await leitura(p)).kpis, [

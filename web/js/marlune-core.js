@@ -1624,6 +1624,11 @@
           if (chave) guardarEm(telas, chave, { dados: semente === undefined ? null : semente, em: Date.now() }, TELAS_MAX);
         } catch (e) { relatar(e); }
       }
+      // Os gráficos do mês que vieram com /api/me servem também ao Painel: abri-lo logo depois não pede de novo.
+      if (extras.painel && typeof extras.painel === 'object') {
+        guardarEm(leituras, Api.comQuery('/api/painel', { periodo: 'mes' }),
+          { dados: extras.painel, em: Date.now(), epoca: epoca, epocaRef: epocaRef }, LEITURAS_MAX);
+      }
       desenhar({ soCromo: true });
       navegar();
       if (!state.contadores) carregarContadores();
