@@ -15,6 +15,8 @@ const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "art
 let servico;
 // O pedido que Lia abre no primeiro teste; a triagem de Rafael o encontra.
 let novoNumero = null;
+// Pelas palavras dos tipos, o modelo local escolhe "Erro no ERP" com folga.
+const TITULO = "Erro no ERP ao lançar nota fiscal";
 
 before(async () => {
   mkdirSync(artefatos, { recursive: true });
@@ -44,17 +46,17 @@ test("quem pede abre um pedido pelo formulário com a classificação da IA", as
     await esperarElemento(s, "#novoDlg[open] #novoTitulo");
     assert.equal(await s.executar("return document.activeElement && document.activeElement.id"), "novoTitulo");
     const primeiro = await s.executar("return document.querySelector('#novoDlg [data-nv-tipo][aria-pressed=true]').getAttribute('data-nv-tipo')");
-    assert.notEqual(primeiro, "problema-computador");
+    assert.notEqual(primeiro, "erro-erp");
 
     // Digitado de verdade: a classificação corre depois da pausa e aplica o tipo.
-    await s.digitar(await s.elemento("#novoTitulo"), "Notebook travando e reiniciando sozinho com tela azul");
+    await s.digitar(await s.elemento("#novoTitulo"), TITULO);
     await esperar(
-      () => s.executar("var b = document.querySelector('#novoDlg [data-nv-tipo][aria-pressed=true]'); return b && b.getAttribute('data-nv-tipo') === 'problema-computador';"),
+      () => s.executar("var b = document.querySelector('#novoDlg [data-nv-tipo][aria-pressed=true]'); return b && b.getAttribute('data-nv-tipo') === 'erro-erp';"),
       15000,
     ).catch(() => assert.fail("a classificação não trocou o tipo"));
     await esperarElemento(s, "#novoDlg .ia-cartao");
-    assert.equal(await s.executar("return document.getElementById('novoTitulo').value"), "Notebook travando e reiniciando sozinho com tela azul");
-    await s.digitar(await s.elemento("#novoDesc"), "Acontece quando abro a planilha de conciliação.");
+    assert.equal(await s.executar("return document.getElementById('novoTitulo').value"), TITULO);
+    await s.digitar(await s.elemento("#novoDesc"), "A tela de lançamento fecha sem mensagem.");
     await capturar(s, "novo-pedido");
 
     await clicar(s, "#novoEnviar");
@@ -63,8 +65,8 @@ test("quem pede abre um pedido pelo formulário com a classificação da IA", as
     );
     novoNumero = (await hash(s)).slice(4);
     const criado = await noServico(s, novoNumero);
-    assert.equal(criado.tipo.slug, "problema-computador");
-    assert.equal(criado.titulo, "Notebook travando e reiniciando sozinho com tela azul");
+    assert.equal(criado.tipo.slug, "erro-erp");
+    assert.equal(criado.titulo, TITULO);
     assert.equal(await existe(s, "#novoDlg[open]"), false, "o formulário fecha");
 
     // Aparece já em Meus pedidos.
