@@ -56,7 +56,6 @@ test("quem pede abre um pedido pelo formulário com a classificação da IA", as
     ).catch(() => assert.fail("a classificação não trocou o tipo"));
     await esperarElemento(s, "#novoDlg .ia-cartao");
     assert.equal(await s.executar("return document.getElementById('novoTitulo').value"), TITULO);
-    await s.digitar(await s.elemento("#novoDesc"), "A tela de lançamento fecha sem mensagem.");
     await capturar(s, "novo-pedido");
 
     await clicar(s, "#novoEnviar");
