@@ -525,7 +525,7 @@
     var filtro = texto(objeto(st).filtro);
     var vis = filtrarTexto(x.itens, filtro);
     var max = maximo(vis);
-    var h = '<div class="pagina fila" data-aba="' + a + '" data-layout="' + lay + '">' +
+    var h = '<div class="pagina fila" data-fila-aba="' + a + '" data-fila-layout="' + lay + '">' +
       UI.toolbar(ABAS, a, contagemTexto(vis.length), htmlLeiautes(lay)) + htmlFiltros(params, x.opcoes, false);
     var total = numero(objeto(d.lista).total);
     if (total > x.itens.length) {
