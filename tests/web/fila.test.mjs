@@ -29,7 +29,7 @@ const leitura = (p) => p.evaluate(() => {
   const tx = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
   return {
     aba: v.dataset.filaAba, layout: v.dataset.filaLayout,
-    abas: [...v.querySelectorAll('.toolbar > .tabs .tab[aria-pressed="true"]')].map((b) => b.dataset.aba),
+    abas: [...v.querySelectorAll('.toolbar > .tabs:not(.fila-leiautes) .tab[aria-pressed="true"]')].map((b) => b.dataset.aba),
     leiaute: [...v.querySelectorAll('[role="group"][aria-label="Visualização"] [aria-pressed="true"]')].map((b) => b.dataset.layout),
     contagem: tx(v.querySelector('.toolbar-count')), topo: tx(document.querySelector('.top-contagem')),
     filtros: [...v.querySelectorAll('.fila-filtro')].map((b) => [b.dataset.id, tx(b), b.dataset.on === 'true']),
@@ -191,17 +191,21 @@ test('triagem: comandos pelo `acoes`, espera e cartão da IA só com o que a pes
     c.dataset.numero, c.querySelector('.ia-espera')?.getAttribute('aria-label') ?? null, !!c.querySelector('.ia-cartao:not(.ia-espera)'),
     [...c.querySelectorAll('.fila-comandos [data-act]')].map((b) => b.textContent),
     [...c.querySelectorAll('.fila-triagem-pe .pill')].map((x) => x.textContent), c.querySelector('.fila-quem').textContent]));
-  await esperarAte(p, () => !!document.querySelector('[data-numero="PED-12"]') && !document.querySelector('[data-numero="PED-12"] .ia-espera'));
+  await esperarAte(p, () => !!document.querySelector('[data-numero="PED-13"]'));
   const TODOS = ['Prioridade', 'Mesclar', 'Pedir informação', 'Recusar', 'Redirecionar', 'Aceitar'];
+  const PE = ['Impressora', 'task depois do aceite · time SUP', 'vence em 6 h úteis'];
+  // Espera: só quem tem aplicar_ia ou mesclar; o redesenho vem quando todas as leituras chegam.
   assert.deepEqual(await estado(), [
     ['PED-10', null, false, ['Aceitar'], ['Impressora', 'task depois do aceite', 'vence em 6 h úteis'], 'Quem pediu'],
     ['PED-11', 'Carregando a sugestão', false, TODOS, ['Impressora', 'Vandro SUP-7 · Triagem SUP', 'vence em 6 h úteis'], 'Lia Moreira · Financeiro'],
-    ['PED-12', null, false, [], ['Impressora', 'task depois do aceite · time SUP', 'vence em 6 h úteis'], 'Lia Moreira · Financeiro'],
-    ['PED-13', null, false, [], ['Impressora', 'task depois do aceite · time SUP', 'vence em 6 h úteis'], 'Lia Moreira · Financeiro'],
+    ['PED-12', 'Carregando a sugestão', false, [], PE, 'Lia Moreira · Financeiro'],
+    ['PED-13', 'Carregando a sugestão', false, ['Mesclar'], PE, 'Lia Moreira · Financeiro'],
   ]);
   assert.ok(!pedidosApi(p).some((x) => x.includes('PED-10/ia')), 'sem aplicar_ia nem mesclar não há leitura');
   ia.resolver(CARTAO(['aplicar', 'mesclar', 'descartar', 'outra']));
-  await esperarAte(p, () => !!document.querySelector('[data-numero="PED-11"] .ia-cartao:not(.ia-espera)'));
+  await esperarAte(p, () => !document.querySelector('.ia-espera'));
+  // Só descartar (ou o que a pessoa não pode rodar) não vira cartão.
+  assert.deepEqual((await estado()).map((x) => [x[0], x[2]]), [['PED-10', false], ['PED-11', true], ['PED-12', false], ['PED-13', false]]);
   const cartao = await p.evaluate(() => {
     const c = document.querySelector('[data-numero="PED-11"] .ia-cartao');
     return {

@@ -428,17 +428,18 @@
     var copia = {};
     Object.keys(c).forEach(function (k) { copia[k] = c[k]; });
     copia.acoes = permitidas;
+    // Negrito só no cartão de duplicata: a probabilidade quando abre o texto e a referência do pedido.
     var destaques = [];
+    var inicio = '';
     var dup = ia.duplicata && typeof ia.duplicata === 'object' ? ia.duplicata : null;
     if (c.tipo === 'duplicata' && dup) {
-      var pc = Math.round(numero(dup.p) * 100) + '%';
-      if (texto(c.texto).indexOf(pc) === 0) destaques.push(pc);
+      inicio = Math.round(numero(dup.p) * 100) + '%';
       destaques.push(texto(dup.numero) + ' · ' + texto(dup.titulo));
     }
     var dif = objeto(ia.diferencas);
     return P.cartaoIa(copia, {
       destaques: destaques,
-      percentual: false,
+      inicio: inicio,
       confianca: function (k) { return texto(k.confiancaRotulo); },
       distribuicao: distribuicaoTriagem,
       attrs: function (a) {

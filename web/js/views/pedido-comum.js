@@ -169,7 +169,7 @@
   // começo. A busca é no texto cru e cada pedaço sai escapado: achar o trecho
   // escapado no texto escapado dá o mesmo, sem cortar uma entidade ao meio.
   // Trechos sobrepostos ou vizinhos viram um negrito só.
-  function destacar(t, destaques, semPercentual) {
+  function destacar(t, destaques, inicio) {
     t = texto(t);
     var marca = new Array(t.length);
     lista(destaques).forEach(function (d) {
@@ -179,7 +179,8 @@
         for (var j = i; j < i + alvo.length; j++) marca[j] = true;
       }
     });
-    var pc = semPercentual ? null : /^\d{1,3}%/.exec(t);
+    // Quem passa `inicio` diz qual começo vai em negrito; senão vale um percentual de 1 a 3 dígitos.
+    var pc = typeof inicio === 'string' ? (inicio && t.indexOf(inicio) === 0 ? [inicio] : null) : /^\d{1,3}%/.exec(t);
     if (pc) for (var k = 0; k < pc[0].length; k++) marca[k] = true;
     var h = '', ini = 0;
     while (ini < t.length) {
@@ -196,7 +197,7 @@
   //   o.attrs(acao)  texto de atributos de cada botão (data-act/data-ai, data-id, data-alvo), já escapado pela tela;
   //   o.fato(f)      conteúdo HTML de um fato no lugar do padrão (ícone, valor, detalhe);
   //   o.destaques    trechos do texto em negrito;
-  //   o.percentual   false: o percentual do começo do texto não vai em negrito sozinho;
+  //   o.inicio       texto que vai em negrito só quando abre o texto (no lugar do percentual do começo);
   //   o.confianca(c) texto do selo de confiança no lugar do padrão;
   //   o.distribuicao(lista) HTML da distribuição no lugar do padrão.
   function cartaoIa(c, o) {
@@ -214,7 +215,7 @@
     }
     h += '</div>';
 
-    if (texto(c.texto)) h += '<p class="ia-texto">' + destacar(c.texto, o.destaques, o.percentual === false) + '</p>';
+    if (texto(c.texto)) h += '<p class="ia-texto">' + destacar(c.texto, o.destaques, o.inicio) + '</p>';
 
     h += typeof o.distribuicao === 'function' ? texto(o.distribuicao(lista(c.distribuicao))) : distribuicao(c.distribuicao);
 
