@@ -68,42 +68,88 @@ try {
       await quadro();
     }
 
-    // O par: a mesma lista refeita pelo DOM, peça por peça, na mesma vista.
+    // O par: a mesma lista refeita pelo DOM, um createElement por peça de cada
+    // linha, com os mesmos elementos, classes, atributos e estilos da tela.
     const itens = Marlune.state.dados.lista.itens;
+    const UI = MarluneUI;
     const el = (tag, cls, txt) => { const e = document.createElement(tag); if (cls) e.className = cls; if (txt != null) e.textContent = txt; return e; };
+    const SVG = 'http://www.w3.org/2000/svg';
+    function domBarras(nivel) {
+      const info = UI.NIVEL[nivel];
+      const n = info ? info.n : 0;
+      const b = el('span', 'bars');
+      b.dataset.nivel = info ? nivel : '';
+      b.title = info ? nivel + ' · ' + info.vnd : 'Sem prioridade';
+      b.setAttribute('role', 'img');
+      b.setAttribute('aria-label', b.title);
+      [4, 7, 10].forEach((alt, i) => {
+        const x = el('i');
+        x.style.height = (n ? alt : 2) + 'px';
+        x.style.background = n === 0 ? 'var(--text-tertiary)' : n === 4 ? 'var(--state-warning-fg)' : i < n ? 'var(--text-secondary)' : 'rgba(var(--neutral-rgb),0.14)';
+        b.append(x);
+      });
+      return b;
+    }
+    function domAvatar(pe) {
+      const a = el('span', pe ? 'avatar' : 'avatar avatar-vazio');
+      a.setAttribute('role', 'img');
+      if (pe) {
+        a.style.background = pe.cor; a.title = pe.nome; a.setAttribute('aria-label', pe.nome); a.textContent = pe.iniciais;
+        return a;
+      }
+      a.title = 'Sem responsável'; a.setAttribute('aria-label', 'Sem responsável');
+      const svg = document.createElementNS(SVG, 'svg');
+      svg.setAttribute('viewBox', '0 0 16 16'); svg.setAttribute('width', '12.6'); svg.setAttribute('height', '12.6');
+      const c = document.createElementNS(SVG, 'circle'); c.setAttribute('cx', '8'); c.setAttribute('cy', '5.5'); c.setAttribute('r', '2.6');
+      const pa = document.createElementNS(SVG, 'path'); pa.setAttribute('d', 'M2.8 13.5A5.2 5.2 0 0 1 13.2 13.5');
+      svg.append(c, pa); a.append(svg);
+      return a;
+    }
+    function domLinha(p, i, max) {
+      const row = el('div', 'fila-linha');
+      row.dataset.row = p.numero;
+      row.setAttribute('data-vd-row', '');
+      row.append(el('span', 'fila-rank', String(i + 1)));
+      const marcas = el('span', 'fila-marcas');
+      const s = UI.statusInfo(p.status);
+      const dot = el('span', 'icon-btn status-dot');
+      dot.title = (p.statusRotulo || s.l) + ' · estado vem do Vandro';
+      dot.setAttribute('role', 'img'); dot.setAttribute('aria-label', dot.title);
+      const ic = el('i', 'ph ' + s.icon); ic.style.color = s.color; dot.append(ic);
+      marcas.append(domBarras(p.nivel), dot);
+      const principal = el('span', 'fila-principal');
+      const b = el('button', 'pl-abrir');
+      b.type = 'button'; b.dataset.open = p.numero; b.setAttribute('aria-label', 'Abrir pedido ' + p.numero + ': ' + p.titulo);
+      b.append(el('span', 'pl-numero', p.numero), ' ', el('span', 'pl-titulo', p.titulo));
+      principal.append(b);
+      if (p.labels.length) {
+        const ls = el('span', 'fila-labels');
+        p.labels.forEach((l) => { const x = el('span', 'label', l); x.style.color = '#8a8a8a'; x.style.background = 'rgba(138,138,138,0.13)'; x.style.borderColor = 'rgba(138,138,138,0.28)'; ls.append(x); });
+        principal.append(ls);
+      }
+      const rota = (p.solicitante.setor || 'Sem setor') + ' → ' + p.caminho.nomeCompleto;
+      const r = el('span', 'fila-rota', rota);
+      r.title = rota;
+      const prazo = el('span', 'fila-prazo');
+      const sla = el('span', 'fila-sla', p.sla.texto);
+      if (p.sla.estourado) sla.dataset.estourado = 'true';
+      prazo.append(sla);
+      const sc = el('button', 'score-btn');
+      sc.type = 'button'; sc.dataset.score = p.numero; sc.title = 'Ver detalhamento do score';
+      const barra = el('span', 'score-bar');
+      barra.setAttribute('role', 'img'); barra.setAttribute('aria-label', 'score ' + Math.round(p.score.total));
+      const seg = [p.score.prioridade, p.score.prazo, p.score.idade];
+      if (p.score.bonus + p.score.ajuste > 0) seg.push(p.score.bonus + p.score.ajuste);
+      seg.forEach((v, k) => { const x = el('i'); x.style.width = (Math.max(0, v) / max * 100).toFixed(1) + '%'; x.style.background = 'var(--chart-neutral-' + (k + 1) + ')'; barra.append(x); });
+      sc.append(barra, el('b', 'score-total', String(Math.round(p.score.total))));
+      row.append(marcas, principal, r, prazo, sc, el('span', 'pl-idade', p.idadeTexto), domAvatar(p.responsavel));
+      return row;
+    }
     function domLista(lst) {
+      const max = lst.reduce((m, p) => Math.max(m, p.score.total), 0);
       const pag = el('div', 'pagina fila');
       const card = el('div', 'group-card fila-lista');
-      lst.forEach((p, i) => {
-        const row = el('div', 'fila-linha');
-        row.dataset.row = p.numero;
-        row.append(el('span', 'fila-rank', String(i + 1)));
-        const marcas = el('span', 'fila-marcas');
-        marcas.append(el('span', 'bars'), el('span', 'icon-btn status-dot'));
-        const principal = el('span', 'fila-principal');
-        const b = el('button', 'pl-abrir');
-        b.type = 'button';
-        b.dataset.open = p.numero;
-        b.setAttribute('aria-label', 'Abrir pedido ' + p.numero + ': ' + p.titulo);
-        b.append(el('span', 'pl-numero', p.numero), ' ', el('span', 'pl-titulo', p.titulo));
-        principal.append(b);
-        if (p.labels.length) {
-          const ls = el('span', 'fila-labels');
-          p.labels.forEach((l) => ls.append(el('span', 'label', l)));
-          principal.append(ls);
-        }
-        const rota = (p.solicitante.setor || 'Sem setor') + ' → ' + p.caminho.nomeCompleto;
-        const r = el('span', 'fila-rota', rota);
-        r.title = rota;
-        const prazo = el('span', 'fila-prazo');
-        prazo.append(el('span', 'fila-sla', p.sla.texto));
-        const sc = el('button', 'score-btn');
-        const barra = el('span', 'score-bar');
-        barra.append(el('i'), el('i'), el('i'));
-        sc.append(barra, el('b', 'score-total', String(Math.round(p.score.total))));
-        row.append(marcas, principal, r, prazo, sc, el('span', 'pl-idade', p.idadeTexto), el('span', 'avatar'));
-        card.append(row);
-      });
+      lst.forEach((p, i) => card.append(domLinha(p, i, max)));
       pag.append(card);
       return pag;
     }
@@ -119,6 +165,7 @@ try {
       parQuadro.push(performance.now() - t);
       if (!pag) throw new Error('par vazio');
     }
+    const nosPar = view.getElementsByTagName('*').length;
     const parTeclas = [];
     const norm = (s) => s.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
     for (let v = 0; parTeclas.length < n * 2; v++) {
@@ -133,12 +180,12 @@ try {
       }
     }
     Marlune.render();
-    return { lista, board, teclas: resumo(teclas), par: { construcao: resumo(parConstrucao), ateQuadro: resumo(parQuadro), teclas: resumo(parTeclas) } };
+    return { nosPar, lista, board, teclas: resumo(teclas), par: { construcao: resumo(parConstrucao), ateQuadro: resumo(parQuadro), teclas: resumo(parTeclas) } };
   }, [vezes]);
 
   const f = (x) => x.toFixed(2).padStart(7);
   const razao = (a, b) => (b > 0 ? (a / b).toFixed(2) : '—');
-  console.log(`Console da fila, 200 pedidos; ${vezes} repetições (mediana / p95, ms). Elementos na vista: lista ${r.lista.nos}, quadro ${r.board.nos}`);
+  console.log(`Console da fila, 200 pedidos; ${vezes} repetições (mediana / p95, ms). Elementos na vista: lista ${r.lista.nos} (par: ${r.nosPar}), quadro ${r.board.nos}`);
   console.log('                                     fila.js            DOM peça a peça     razão (medianas)');
   const linha = (nome, a, b) => console.log(`${nome.padEnd(36)} ${f(a.mediana)} / ${f(a.p95)}  ${b ? f(b.mediana) + ' / ' + f(b.p95) : '                 '}  ${b ? razao(a.mediana, b.mediana) : ''}`);
   linha('lista: montar (HTML / createElement)', r.lista.html, r.par.construcao);
