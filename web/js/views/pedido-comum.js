@@ -169,7 +169,7 @@
   // começo. A busca é no texto cru e cada pedaço sai escapado: achar o trecho
   // escapado no texto escapado dá o mesmo, sem cortar uma entidade ao meio.
   // Trechos sobrepostos ou vizinhos viram um negrito só.
-  function destacar(t, destaques) {
+  function destacar(t, destaques, inicio) {
     t = texto(t);
     var marca = new Array(t.length);
     lista(destaques).forEach(function (d) {
@@ -179,7 +179,8 @@
         for (var j = i; j < i + alvo.length; j++) marca[j] = true;
       }
     });
-    var pc = /^\d{1,3}%/.exec(t);
+    // Quem passa `inicio` diz qual começo vai em negrito; senão vale um percentual de 1 a 3 dígitos.
+    var pc = typeof inicio === 'string' ? (inicio && t.indexOf(inicio) === 0 ? [inicio] : null) : /^\d{1,3}%/.exec(t);
     if (pc) for (var k = 0; k < pc[0].length; k++) marca[k] = true;
     var h = '', ini = 0;
     while (ini < t.length) {
@@ -195,7 +196,10 @@
   // Cartão da sugestão da IA para o registro `c` (`cartao` do BFF). Opções:
   //   o.attrs(acao)  texto de atributos de cada botão (data-act/data-ai, data-id, data-alvo), já escapado pela tela;
   //   o.fato(f)      conteúdo HTML de um fato no lugar do padrão (ícone, valor, detalhe);
-  //   o.destaques    trechos do texto em negrito.
+  //   o.destaques    trechos do texto em negrito;
+  //   o.inicio       texto que vai em negrito só quando abre o texto (no lugar do percentual do começo);
+  //   o.confianca(c) texto do selo de confiança no lugar do padrão;
+  //   o.distribuicao(lista) HTML da distribuição no lugar do padrão.
   function cartaoIa(c, o) {
     c = objeto(c);
     o = o || {};
@@ -207,13 +211,13 @@
       (texto(c.origem) ? '<span class="ia-origem"> · ' + esc(c.origem) + '</span>' : '');
     if (texto(c.confianca)) {
       h += '<span class="ia-confianca" data-nivel="' + esc(c.confianca) + '">' +
-        esc(texto(c.confiancaRotulo) || 'confiança ' + c.confianca) + '</span>';
+        esc(typeof o.confianca === 'function' ? texto(o.confianca(c)) : texto(c.confiancaRotulo) || 'confiança ' + c.confianca) + '</span>';
     }
     h += '</div>';
 
-    if (texto(c.texto)) h += '<p class="ia-texto">' + destacar(c.texto, o.destaques) + '</p>';
+    if (texto(c.texto)) h += '<p class="ia-texto">' + destacar(c.texto, o.destaques, o.inicio) + '</p>';
 
-    h += distribuicao(c.distribuicao);
+    h += typeof o.distribuicao === 'function' ? texto(o.distribuicao(lista(c.distribuicao))) : distribuicao(c.distribuicao);
 
     var fatos = lista(c.fatos);
     if (fatos.length) {
@@ -287,6 +291,126 @@
     });
   }
 
+  // ---------------------------------------------------------------- diálogos de triagem
+  // A página do pedido e o Console usam os mesmos diálogos; cada tela monta as
+  // opções e os textos que mudam entre elas, e aqui ficam o diálogo, o comando
+  // e o aviso. Escolher de novo o valor atual fecha sem pedir nada.
+
+  // o: opcoes ([slug, nome, descrição, ícone]), atual, corpo, aviso(slug).
+  function dialogoRedirecionar(numero, o) {
+    var nr = texto(numero);
+    UI.dialogo({
+      icon: 'ph-arrow-bend-up-right',
+      title: 'Redirecionar ' + nr,
+      body: o.corpo,
+      pick: lista(o.opcoes),
+      cur: o.atual,
+      onPick: function (slug) {
+        if (slug === o.atual) return undefined;
+        return M.rodar(comando('redirecionar', nr, { caminho: slug }), {
+          toast: o.aviso(slug), icone: 'ph-arrow-bend-up-right', numero: nr
+        });
+      }
+    });
+  }
+
+  // o: opcoes ([nivel, texto, descrição, barras]), atual, aviso(nivel).
+  function dialogoPrioridade(numero, o) {
+    var nr = texto(numero);
+    UI.dialogo({
+      icon: 'ph-flag',
+      title: 'Prioridade de entrada',
+      body: 'Vale até o aceite; depois a prioridade passa a ser do Vandro. O ajuste fica no histórico.',
+      pick: lista(o.opcoes),
+      cur: o.atual,
+      onPick: function (nivel) {
+        if (nivel === o.atual) return undefined;
+        return M.rodar(comando('prioridade', nr, { nivel: nivel }), { toast: o.aviso(nivel), icone: 'ph-flag', numero: nr });
+      }
+    });
+  }
+
+  // Mescla `numero` em `alvo`; o aviso leva o número do alvo, que é onde o
+  // trabalho segue. o.viaIa marca a origem no cartão; o.depois roda no sucesso.
+  function mesclarEm(numero, alvo, o) {
+    o = o || {};
+    var nr = texto(numero);
+    var corpo = { alvo: alvo };
+    if (o.viaIa) corpo.viaIa = true;
+    var r = M.rodar(comando('mesclar', nr, corpo), {
+      toast: function (resp) {
+        var s = objeto(objeto(resp).alvo).score;
+        return nr + ' mesclado em ' + alvo + (typeof s === 'number' && isFinite(s) ? ' · score de ' + alvo + ' subiu para ' + Math.round(s) : '');
+      },
+      icone: 'ph-arrows-merge',
+      numero: alvo
+    });
+    return typeof o.depois === 'function' ? r.then(function (v) { o.depois(); return v; }) : r;
+  }
+
+  // o: opcoes ([numero, texto, descrição, ícone]), bonus (número), depois.
+  function dialogoMesclar(numero, o) {
+    var nr = texto(numero);
+    UI.dialogo({
+      icon: 'ph-arrows-merge',
+      title: 'Mesclar ' + nr + ' em…',
+      body: 'O pedido vira duplicata do escolhido: mesma task, +' + UI.num(o.bonus) + ' no score por solicitante e os dois recebem as mesmas atualizações.',
+      pick: lista(o.opcoes),
+      onPick: function (alvo) { return mesclarEm(nr, alvo, { depois: o.depois }); }
+    });
+  }
+
+  // o: primeiroNome e nome de quem pediu, vandro (o pedido tem task).
+  function dialogoPedirInfo(numero, o) {
+    var nr = texto(numero);
+    UI.dialogo({
+      icon: 'ph-chat-circle',
+      title: 'Pedir informação a ' + texto(o.primeiroNome),
+      body: o.vandro
+        ? 'Aplica a label Aguardando solicitante na task, pausa o SLA e avisa por e-mail. Quando a pessoa responder, a label sai e o prazo volta.'
+        : 'Pausa o SLA e avisa por e-mail. Quando a pessoa responder, o prazo volta.',
+      label: 'O que você precisa saber?',
+      placeholder: 'Ex.: qual o número de um pedido que deu erro e o horário?',
+      confirm: 'Enviar e pausar o prazo',
+      onOk: function (t) {
+        if (!t) return false;
+        return M.rodar(comando('pedir_info', nr, { texto: t }), {
+          toast: 'Pergunta enviada a ' + texto(o.nome) + ' · SLA pausado', icone: 'ph-eye', numero: nr
+        });
+      }
+    });
+  }
+
+  // o: corpo, aviso, depois (roda no sucesso).
+  function dialogoRecusar(numero, o) {
+    var nr = texto(numero);
+    UI.dialogo({
+      icon: 'ph-x-circle',
+      danger: true,
+      title: 'Recusar ' + nr + '?',
+      body: o.corpo,
+      label: 'Motivo',
+      placeholder: 'Ex.: isso é com o Facilities; abra pelo espaço deles.',
+      confirm: 'Recusar pedido',
+      onOk: function (motivo) {
+        if (!motivo) return false;
+        var r = M.rodar(comando('recusar', nr, { motivo: motivo }), { toast: o.aviso, icone: 'ph-x-circle' });
+        return typeof o.depois === 'function' ? r.then(function (v) { o.depois(); return v; }) : r;
+      }
+    });
+  }
+
+  // Sugestão da IA: aplicar registra no histórico; descartar só recarrega.
+  function aplicarIa(numero, sugestaoId) {
+    var nr = texto(numero);
+    return M.rodar(comando('aplicar_ia', nr, { sugestaoId: sugestaoId }), {
+      toast: 'Sugestão aplicada em ' + nr + ' · registrada no histórico', icone: 'ph-sparkle', numero: nr
+    });
+  }
+  function descartarIa(numero, sugestaoId) {
+    return M.rodar(Api.post(rota(numero, '/ia/descartar'), { sugestaoId: sugestaoId }), {});
+  }
+
   window.MarlunePedido = {
     ACOES: ACOES,
     rota: rota,
@@ -298,6 +422,16 @@
     negar: negar,
     distribuicao: distribuicao,
     cartaoIa: cartaoIa,
-    score: score
+    score: score,
+    mesclarEm: mesclarEm,
+    aplicarIa: aplicarIa,
+    descartarIa: descartarIa,
+    dialogos: {
+      redirecionar: dialogoRedirecionar,
+      prioridade: dialogoPrioridade,
+      mesclar: dialogoMesclar,
+      pedirInfo: dialogoPedirInfo,
+      recusar: dialogoRecusar
+    }
   };
 })();

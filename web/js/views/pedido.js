@@ -637,27 +637,14 @@
     };
   }
 
+  // O pedido virou duplicata ou foi recusado: a página dele não é mais onde o trabalho está.
   function mesclarEm(n, alvo, viaIa) {
-    var corpo = { alvo: alvo };
-    if (viaIa) corpo.viaIa = true;
-    return M.rodar(P.comando('mesclar', n, corpo), {
-      toast: function (r) {
-        var s = objeto(objeto(r).alvo).score;
-        return n + ' mesclado em ' + alvo + (typeof s === 'number' && isFinite(s) ? ' · score de ' + alvo + ' subiu para ' + Math.round(s) : '');
-      },
-      icone: 'ph-arrows-merge',
-      numero: alvo
-    }).then(function (r) {
-      // O pedido virou duplicata: a página dele não é mais onde o trabalho está.
-      M.voltar();
-      return r;
-    });
+    return P.mesclarEm(n, alvo, { viaIa: viaIa, depois: M.voltar });
   }
 
   function redirecionar(ctx) {
     var c = doContexto(ctx);
     var p = c.p, n = c.n;
-    var atual = texto(caminhoDe(p).slug);
     return Api.get('/api/filas', { espaco: texto(objeto(p.espaco).slug) }).then(function (r) {
       var caminhos = lista(objeto(r).caminhos).filter(function (x) {
         return x && x.caminho && typeof x.caminho === 'object' && x.caminho.ativo !== false;
@@ -672,22 +659,15 @@
           (time ? 'time ' + time + ' · ' : '') + 'WIP ' + (temValor(wip.ativos) ? wip.ativos : 0) + (temValor(wip.limite) ? '/' + wip.limite : ''),
           UI.camDot(k.cor)];
       });
-      UI.dialogo({
-        icon: 'ph-arrow-bend-up-right',
-        title: 'Redirecionar ' + n,
-        body: noVandro(p) ? 'Troca o caminho e move a task de time no Vandro. Quem pediu é avisado.' : 'Troca o caminho do pedido. Quem pediu é avisado.',
-        pick: ops,
-        cur: atual,
-        onPick: function (slug) {
-          if (slug === atual) return undefined;
+      P.dialogos.redirecionar(n, {
+        corpo: noVandro(p) ? 'Troca o caminho e move a task de time no Vandro. Quem pediu é avisado.' : 'Troca o caminho do pedido. Quem pediu é avisado.',
+        opcoes: ops,
+        atual: texto(caminhoDe(p).slug),
+        aviso: function (slug) {
           var x = porSlug[slug] || {};
           var time = texto(objeto(x.time).key);
           var nome = texto(objeto(x.caminho).nomeCompleto) || slug;
-          return M.rodar(P.comando('redirecionar', n, { caminho: slug }), {
-            toast: n + ' → ' + nome + (time && noVandro(p) ? ' · task movida para o time ' + time : ''),
-            icone: 'ph-arrow-bend-up-right',
-            numero: n
-          });
+          return n + ' → ' + nome + (time && noVandro(p) ? ' · task movida para o time ' + time : '');
         }
       });
     });
@@ -696,7 +676,6 @@
   function prioridade(ctx) {
     var c = doContexto(ctx);
     var p = c.p, n = c.n;
-    var atual = texto(p.nivel);
     return Api.get('/api/espaco', { espaco: texto(objeto(p.espaco).slug) }).then(function (r) {
       var rotulos = {};
       var ops = lista(objeto(r).niveis).map(function (x) {
@@ -705,20 +684,10 @@
         return [texto(x.nivel), texto(x.nivel) + ' · ' + texto(x.rotulo),
           'base ' + UI.num(x.base) + ' · solução em ' + UI.num(x.resolucaoHoras) + ' h úteis', UI.bars(x.nivel)];
       });
-      UI.dialogo({
-        icon: 'ph-flag',
-        title: 'Prioridade de entrada',
-        body: 'Vale até o aceite; depois a prioridade passa a ser do Vandro. O ajuste fica no histórico.',
-        pick: ops,
-        cur: atual,
-        onPick: function (nivel) {
-          if (nivel === atual) return undefined;
-          return M.rodar(P.comando('prioridade', n, { nivel: nivel }), {
-            toast: n + ' agora é ' + nivel + (rotulos[nivel] ? ' · ' + rotulos[nivel] : ''),
-            icone: 'ph-flag',
-            numero: n
-          });
-        }
+      P.dialogos.prioridade(n, {
+        opcoes: ops,
+        atual: texto(p.nivel),
+        aviso: function (nivel) { return n + ' agora é ' + nivel + (rotulos[nivel] ? ' · ' + rotulos[nivel] : ''); }
       });
     });
   }
@@ -736,63 +705,32 @@
         return;
       }
       var b = objeto(objeto(p.score).config).bonusSolicitante;
-      var bonus = typeof b === 'number' && isFinite(b) ? b : 5;
-      UI.dialogo({
-        icon: 'ph-arrows-merge',
-        title: 'Mesclar ' + n + ' em…',
-        body: 'O pedido vira duplicata do escolhido: mesma task, +' + UI.num(bonus) + ' no score por solicitante e os dois recebem as mesmas atualizações.',
-        pick: itens.map(function (x) {
+      P.dialogos.mesclar(n, {
+        bonus: typeof b === 'number' && isFinite(b) ? b : 5,
+        opcoes: itens.map(function (x) {
           return [texto(x.numero), texto(x.numero) + ' · ' + texto(x.titulo),
             texto(caminhoDe(x).nomeCompleto) + ' · ' + (texto(objeto(x.solicitante).setor) || 'sem setor'), UI.statusIcon(x.status)];
         }),
-        onPick: function (alvo) { return mesclarEm(n, alvo, false); }
+        depois: M.voltar
       });
     });
   }
 
   function pedirInfo(ctx) {
     var c = doContexto(ctx);
-    var p = c.p, n = c.n;
-    UI.dialogo({
-      icon: 'ph-chat-circle',
-      title: 'Pedir informação a ' + primeiroSolicitante(p),
-      body: noVandro(p)
-        ? 'Aplica a label Aguardando solicitante na task, pausa o SLA e avisa por e-mail. Quando a pessoa responder, a label sai e o prazo volta.'
-        : 'Pausa o SLA e avisa por e-mail. Quando a pessoa responder, o prazo volta.',
-      label: 'O que você precisa saber?',
-      placeholder: 'Ex.: qual o número de um pedido que deu erro e o horário?',
-      confirm: 'Enviar e pausar o prazo',
-      onOk: function (t) {
-        if (!t) return false;
-        return M.rodar(P.comando('pedir_info', n, { texto: t }), {
-          toast: 'Pergunta enviada a ' + texto(objeto(p.solicitante).nome) + ' · SLA pausado',
-          icone: 'ph-eye',
-          numero: n
-        });
-      }
-    });
+    var p = c.p;
+    P.dialogos.pedirInfo(c.n, { primeiroNome: primeiroSolicitante(p), nome: texto(objeto(p.solicitante).nome), vandro: noVandro(p) });
   }
 
   function recusar(ctx) {
     var c = doContexto(ctx);
     var p = c.p, n = c.n;
     var comTask = noVandro(p) && !!vinculoDe(p);
-    UI.dialogo({
-      icon: 'ph-x-circle',
-      danger: true,
-      title: 'Recusar ' + n + '?',
-      body: (comTask ? 'Cancela o pedido e a task no Vandro. ' : 'Cancela o pedido. ') + texto(objeto(p.solicitante).nome) +
+    P.dialogos.recusar(n, {
+      corpo: (comTask ? 'Cancela o pedido e a task no Vandro. ' : 'Cancela o pedido. ') + texto(objeto(p.solicitante).nome) +
         ' recebe o motivo. Use para o que não é da ' + nomeEspaco(p) + ' ou já foi resolvido.',
-      label: 'Motivo',
-      placeholder: 'Ex.: isso é com o Facilities; abra pelo espaço deles.',
-      confirm: 'Recusar pedido',
-      onOk: function (motivo) {
-        if (!motivo) return false;
-        return M.rodar(P.comando('recusar', n, { motivo: motivo }), {
-          toast: n + ' recusado' + (comTask ? ' · task cancelada no Vandro' : ''),
-          icone: 'ph-x-circle'
-        }).then(function (r) { M.voltar(); return r; });
-      }
+      aviso: n + ' recusado' + (comTask ? ' · task cancelada no Vandro' : ''),
+      depois: M.voltar
     });
   }
 
@@ -883,18 +821,11 @@
     recusar: recusar,
     'ia-aplicar': function (ctx) {
       var id = sugestaoId(ctx);
-      if (id === null) return undefined;
-      var n = doContexto(ctx).n;
-      return M.rodar(P.comando('aplicar_ia', n, { sugestaoId: id }), {
-        toast: 'Sugestão aplicada em ' + n + ' · registrada no histórico',
-        icone: 'ph-sparkle',
-        numero: n
-      });
+      return id === null ? undefined : P.aplicarIa(doContexto(ctx).n, id);
     },
     'ia-descartar': function (ctx) {
       var id = sugestaoId(ctx);
-      if (id === null) return undefined;
-      return M.rodar(Api.post(P.rota(doContexto(ctx).n, '/ia/descartar'), { sugestaoId: id }), {});
+      return id === null ? undefined : P.descartarIa(doContexto(ctx).n, id);
     },
     'ia-mesclar': function (ctx) {
       var alvo = ctx.el ? texto(ctx.el.getAttribute('data-alvo')) : '';

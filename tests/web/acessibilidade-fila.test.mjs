@@ -1,0 +1,64 @@
+// axe-core no Console da fila, nos dois temas: lista, quadro, triagem com o
+// cartão da IA e o diálogo de filtro aberto. Nenhuma violação séria ou crítica.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { abrirNavegador, esperarAte } from './apoio/navegador.mjs';
+import { RAIZ } from './apoio/servidor.mjs';
+import { abrirApp, ME } from './apoio-nucleo.mjs';
+import { rotasFila, filaGrande } from './apoio-fila.mjs';
+
+let nav, axe;
+before(async () => {
+  nav = await abrirNavegador();
+  axe = await fs.readFile(path.join(RAIZ, 'node_modules/axe-core/axe.min.js'), 'utf8');
+});
+after(() => nav?.fechar());
+
+async function violacoes(pagina) {
+  // Pela ferramenta de depuração: a política da página não deixa script de fora entrar.
+  await pagina.evaluate(axe);
+  const r = await pagina.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
+  return r.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.help} → ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+const IA = {
+  sugestaoId: 's1', diferencas: { nivel: { para: 'P2' } }, duplicata: { numero: 'PED-1001', titulo: 'Acesso ao relatório de vendas (1)', p: 0.82 },
+  cartao: {
+    tipo: 'duplicata', eyebrow: 'Possível duplicata', origem: 'modelo local', confianca: 'alta', confiancaRotulo: 'confiança alta',
+    texto: '82% de chance de ser o mesmo que PED-1001 · Acesso ao relatório de vendas (1). Mesclar soma quem pediu ao score do original.',
+    distribuicao: [{ rotulo: 'Acesso', icone: 'ph-key', pct: 82 }, { rotulo: 'Impressora', icone: 'ph-printer', pct: 11 }],
+    fatos: [{ rotulo: 'Prioridade', valor: 'P2 · Alta', detalhe: 'hoje: P3' }],
+    ajuda: 'Aplicar muda só o que aparece acima e fica no histórico.',
+    acoes: [{ id: 'aplicar', rotulo: 'Aplicar sugestão', icone: 'ph-sparkle' }, { id: 'mesclar', rotulo: 'Mesclar em PED-1001', primaria: true, icone: 'ph-arrows-merge', alvo: 'PED-1001' },
+      { id: 'descartar', rotulo: 'Descartar' }],
+  },
+};
+
+for (const esquema of ['dark', 'light']) {
+  test(`Console da fila (${esquema})`, async () => {
+    const itens = filaGrande(24);
+    const rotas = rotasFila(itens);
+    for (const x of itens) rotas[`GET /api/pedidos/${x.numero}/ia`] = IA;
+    const p = await abrirApp(nav, { me: ME.admin, esquema, movimentoReduzido: true, rotas, hash: '#/fila?sla=late' });
+    await esperarAte(p, () => !!document.querySelector('#view .fila-linha'));
+    assert.deepEqual(await violacoes(p), [], 'lista');
+
+    await p.click('#view .fila-filtro[data-id="caminho"]');
+    await esperarAte(p, () => !!document.querySelector('.dlg .dlg-op'));
+    assert.deepEqual(await violacoes(p), [], 'diálogo de filtro');
+    await p.keyboard.press('Escape');
+
+    await p.click('#view [data-layout="board"]');
+    await esperarAte(p, () => !!document.querySelector('#view .fila-cartao'));
+    assert.deepEqual(await violacoes(p), [], 'quadro');
+
+    await p.click('#view [data-layout="list"]');
+    await p.click('#view .tab[data-aba="triagem"]');
+    await esperarAte(p, () => !!document.querySelector('#view .fila-triagem-item .ia-cartao:not(.ia-espera)'));
+    assert.deepEqual(await violacoes(p), [], 'triagem com o cartão da IA');
+  });
+}

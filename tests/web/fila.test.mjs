@@ -1,0 +1,322 @@
+// Console da fila: rota → consulta e cache, filtro de texto sem acento com o
+// foco no campo, contagens, aviso de lista cortada, quadro, triagem com o
+// cartão da IA, grupos por caminho e os comandos principais.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { abrirNavegador, esperarAte, adiada } from './apoio/navegador.mjs';
+import { abrirApp, pedidosApi, servico, falha, ME } from './apoio-nucleo.mjs';
+import { OTAVIO, SUPORTE, MANUTENCAO } from './apoio-pedido.mjs';
+import { item, rotasFila, filaGrande, FILAS, REDES, VELHO, SOLTO } from './apoio-fila.mjs';
+
+let nav;
+before(async () => { nav = await abrirNavegador(); });
+after(() => nav?.fechar());
+
+async function abrirFila(hash, rotas, extra = {}) {
+  const p = await abrirApp(nav, { me: ME.admin, rotas, hash, movimentoReduzido: true, ...extra });
+  await esperarAte(p, () => !!document.querySelector('#view .fila[data-fila-aba]') || !!document.querySelector('#view .erro-tela'));
+  return p;
+}
+async function ir(p, hash, seletor = '#view .fila[data-fila-aba]') {
+  await p.evaluate((h) => { MarluneUI.fecharCamada(); location.hash = h; }, hash);
+  await esperarAte(p, (s) => !!document.querySelector(s) && !Marlune.state.carregando, seletor);
+}
+const listas = (p) => pedidosApi(p).filter((x) => x.startsWith('GET /api/pedidos?escopo=fila&'));
+const t = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+
+const leitura = (p) => p.evaluate(() => {
+  const v = document.querySelector('#view .fila');
+  const tx = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+  return {
+    aba: v.dataset.filaAba, layout: v.dataset.filaLayout,
+    abas: [...v.querySelectorAll('.toolbar > .tabs:not(.fila-leiautes) .tab[aria-pressed="true"]')].map((b) => b.dataset.aba),
+    leiaute: [...v.querySelectorAll('[role="group"][aria-label="Visualização"] [aria-pressed="true"]')].map((b) => b.dataset.layout),
+    contagem: tx(v.querySelector('.toolbar-count')), topo: tx(document.querySelector('.top-contagem')),
+    filtros: [...v.querySelectorAll('.fila-filtro')].map((b) => [b.dataset.id, tx(b), b.dataset.on === 'true']),
+    limpar: !!v.querySelector('[data-act="limpar-filtros"]'),
+    linhas: [...v.querySelectorAll('.fila-linha')].map((l) => l.dataset.row),
+    ranks: [...v.querySelectorAll('.fila-rank')].map((r) => r.textContent),
+    aviso: tx(v.querySelector('.fila-aviso')),
+    vazio: tx(v.querySelector('.vazio p')),
+    colunas: [...v.querySelectorAll('.fila-coluna')].map((c) => [c.dataset.status, tx(c.querySelector('.fila-coluna-titulo')), tx(c.querySelector('.gh-count'))]),
+    triagem: v.querySelectorAll('.fila-triagem-item').length,
+  };
+});
+
+test('rota → aba, leiaute, consulta com os filtros em ordem e a chave do cache', async () => {
+  const p = await abrirFila('#/fila?aba=xyz&layout=grid', rotasFila([item(1), item(2, { status: 'triagem' })]));
+  const r = await leitura(p);
+  assert.deepEqual([r.aba, r.layout, r.abas, r.leiaute, r.linhas, r.ranks], ['unica', 'list', ['unica'], ['list'], ['PED-1', 'PED-2'], ['1', '2']]);
+  assert.deepEqual(listas(p), ['GET /api/pedidos?escopo=fila&ordem=score&pageSize=200']);
+
+  // A ordem da rota não importa: a consulta e a chave seguem a ordem dos filtros; `q` fica fora das duas.
+  const CASOS = [
+    [{ idade: 'd', sla: 'late', tipo: 'acesso', setor: 'Ética', caminho: 'suporte', q: 'x' },
+      'caminho=suporte&setor=%C3%89tica&tipo=acesso&sla=late&idade=d', 'suporte|Ética|acesso|late|d'],
+    [{ aba: 'triagem', layout: 'board', sla: 'ok' }, 'sla=ok', '|||ok|'],
+  ];
+  for (const [params, consulta, chave] of CASOS) {
+    p.chamadas.length = 0;
+    const hash = '#/fila?' + new URLSearchParams(params).toString();
+    await ir(p, hash);
+    assert.deepEqual(listas(p), [`GET /api/pedidos?escopo=fila&ordem=score&pageSize=200&${consulta}`], hash);
+    assert.equal(await p.evaluate((pr) => Marlune.views.fila.chaveCache(pr), params), chave);
+  }
+
+  // Trocar de aba e de leiaute desenha do cache, sem outra lista enquanto fresca; um filtro novo pede de novo.
+  // Cliques de uma vez só: a máquina ocupada não deixa a entrada envelhecer no meio.
+  await ir(p, '#/fila');
+  await p.evaluate(() => Marlune.recarregar({ forcar: true }));
+  p.chamadas.length = 0;
+  const abas = await p.evaluate(() => ['.tab[data-aba="triagem"]', '.tab[data-aba="unica"]', '[data-layout="board"]'].map((s) => {
+    document.querySelector('#view ' + s).click();
+    return document.querySelector('#view .fila').dataset.filaAba + '/' + document.querySelector('#view .fila').dataset.filaLayout;
+  }));
+  assert.deepEqual(abas, ['triagem/list', 'unica/list', 'unica/board']);
+  assert.equal(await p.evaluate(() => location.hash), '#/fila?aba=unica&layout=board');
+  assert.deepEqual(listas(p), []);
+  await p.click('#view .fila-filtro[data-id="sla"]');
+  await p.click('.dlg [data-dlg-pick="risk"]');
+  await esperarAte(p, () => !!document.querySelector('#view .fila-filtro[data-on="true"]') && !Marlune.state.carregando);
+  assert.deepEqual(listas(p), ['GET /api/pedidos?escopo=fila&ordem=score&pageSize=200&sla=risk']);
+  const r2 = await leitura(p);
+  assert.deepEqual([r2.layout, r2.filtros[3], r2.limpar], ['board', ['sla', 'Acima de 80%', true], true]);
+  await p.click('#view [data-act="limpar-filtros"]');
+  await esperarAte(p, () => !document.querySelector('#view .fila-filtro[data-on="true"]'));
+  assert.equal(await p.evaluate(() => location.hash), '#/fila?aba=unica&layout=board');
+});
+
+test('filtro de texto: sem acento nos dois sentidos, foco e cursor no campo, contagens, q da rota e vazio', async () => {
+  const ITENS = [
+    item(1, { titulo: 'Relatorio de vendas', solicitante: { ...OTAVIO } }),
+    item(2, { titulo: 'Impressora', solicitante: { nome: 'Lia Moreira', setor: 'Manutenção Predial' } }),
+    item(3, { titulo: 'Acesso à VPN', responsavel: { nome: 'Bruna Costa', iniciais: 'BC', cor: '#3c5a49' } }),
+  ];
+  const p = await abrirFila('#/fila?sla=late', rotasFila(ITENS));
+  const CASOS = [
+    ['otavio', ['PED-1']], ['relatório', ['PED-1']], ['MANUTENCAO', ['PED-2']], ['  vpn ', ['PED-3']], ['bruna', ['PED-3']],
+    ['ped-2', ['PED-2']], ['', ['PED-1', 'PED-2', 'PED-3']],
+  ];
+  for (const [q, esperado] of CASOS) {
+    await p.fill('#filterInput', q);
+    await esperarAte(p, (n) => document.querySelectorAll('#view .fila-linha').length === n, esperado.length);
+    assert.deepEqual((await leitura(p)).linhas, esperado, q);
+  }
+  // Digitar no meio: o campo segue com o foco e o cursor depois da letra nova; nada vai ao serviço.
+  await p.fill('#filterInput', 'otvio');
+  p.chamadas.length = 0;
+  await p.evaluate(() => document.getElementById('filterInput').setSelectionRange(2, 2));
+  await p.keyboard.type('á');
+  const foco = await p.evaluate(() => { const c = document.activeElement; return [c.id, c.value, c.selectionStart]; });
+  assert.deepEqual(foco, ['filterInput', 'otávio', 3]);
+  const r = await leitura(p);
+  assert.deepEqual([r.linhas, r.contagem, r.topo], [['PED-1'], '1 pedido', '57']);
+  assert.deepEqual(listas(p), []);
+  await p.fill('#filterInput', 'nada disso');
+  assert.equal((await leitura(p)).vazio, 'Nenhum pedido com esses filtros.');
+
+  // q da rota vai ao campo uma vez por navegação; sem filtro nenhum, a fila vazia diz isso.
+  await ir(p, '#/fila?q=' + encodeURIComponent('Otávio'));
+  assert.deepEqual([await p.inputValue('#filterInput'), (await leitura(p)).linhas], ['Otávio', ['PED-1']]);
+  await p.fill('#filterInput', '');
+  await p.evaluate(() => Marlune.recarregar({ forcar: true }));
+  assert.equal(await p.inputValue('#filterInput'), '');
+  await ir(p, '#/fila?aba=caminho');
+  p.respostas.api_request = servico(rotasFila([]));
+  await p.evaluate(() => Marlune.recarregar({ forcar: true }));
+  await esperarAte(p, () => !document.querySelector('#view .fila-linha'));
+  assert.equal((await leitura(p)).vazio, 'Nenhum pedido.');
+  await ir(p, '#/fila');
+  assert.equal((await leitura(p)).vazio, 'Fila vazia.');
+});
+
+test('lista cortada, quadro em qualquer aba e grupos por caminho', async () => {
+  const GRANDE = filaGrande(200);
+  const p = await abrirFila('#/fila?aba=triagem&layout=board', rotasFila(() => ({ itens: GRANDE, total: 260 })));
+  let r = await leitura(p);
+  assert.equal(r.aviso, 'Mostrando os 200 primeiros de 260, pela ordem do score.');
+  assert.equal(r.triagem, 0);
+  assert.deepEqual(r.colunas, [['triagem', 'Em triagem', '40'], ['fila', 'Na fila', '80'], ['atendimento', 'Em atendimento', '40'], ['aguardando', 'Aguardando solicitante', '40']]);
+  assert.equal(await p.evaluate(() => document.querySelector('.fila-quadro').getAttribute('aria-label')), 'Quadro de pedidos');
+
+  // Caminho inativo com itens e caminho que as filas não citam ficam depois dos ativos; item sem caminho fica fora.
+  const ITENS = [
+    item(1, { caminho: SOLTO }), item(2, { caminho: VELHO }), item(3, { caminho: REDES }), item(4), item(5, { caminho: null }),
+    item(6, { caminho: SUPORTE, labels: ['vip', 'outra'] }),
+  ];
+  p.respostas.api_request = servico(rotasFila(ITENS));
+  await ir(p, '#/fila?aba=caminho&tipo=x');
+  const grupos = await p.evaluate(() => [...document.querySelectorAll('.fila-grupo')].map((g) => [
+    g.dataset.caminho, g.querySelector('.gh-label').textContent, g.querySelector('.gh-count').textContent,
+    g.querySelector('.gh-dica').textContent, [...g.querySelectorAll('.fila-linha')].map((l) => l.dataset.row + ':' + l.querySelector('.fila-rank').textContent)]));
+  assert.deepEqual(grupos, [
+    ['suporte', 'Infra › Suporte', '2', 'Vandro · time SUP · WIP 3/6 · ordem gerenciada', ['PED-4:1', 'PED-6:2']],
+    ['redes', 'Infra › Redes', '1', 'Vandro · time — · WIP 1', ['PED-3:1']],
+    ['solto', 'Outros › Solto', '1', 'Vandro · time —', ['PED-1:1']],
+    ['velho', 'Infra › Velho', '1', 'Vandro · time OLD', ['PED-2:1']],
+  ]);
+  // Label com a cor do espaço sem olhar a caixa; sem par, a cor padrão do kit. O filtro fora das opções mostra o valor cru.
+  const marcas = await p.evaluate(() => [...document.querySelectorAll('[data-row="PED-6"] .label')].map((l) => [l.textContent, l.style.color]));
+  assert.deepEqual(marcas, [['vip', 'rgb(227, 154, 79)'], ['outra', 'rgb(138, 138, 138)']]);
+  assert.deepEqual((await leitura(p)).filtros[2], ['tipo', 'x', true]);
+});
+
+test('triagem: comandos pelo `acoes`, espera e cartão da IA só com o que a pessoa pode rodar', async () => {
+  const CARTAO = (acoes, extra = {}) => ({
+    sugestaoId: 's-' + acoes.join(), diferencas: { caminho: { para: { slug: 'redes' } }, nivel: { para: 'P1' } },
+    duplicata: { numero: 'PED-5', titulo: 'Impressora <3º>', p: 0.87 },
+    cartao: {
+      tipo: 'duplicata', eyebrow: 'Possível duplicata', origem: 'modelo local', confianca: 'alta', confiancaRotulo: 'confiança alta',
+      texto: '87% de chance de ser o mesmo que PED-5 · Impressora <3º>. Veja 87% de novo.',
+      distribuicao: [{ rotulo: 'Impressora', pct: 104.6 }, { rotulo: 'Rede', pct: 12.4, top: true }],
+      fatos: [{ rotulo: 'Caminho', valor: 'Infra › Redes', icone: 'ph-path' }, { rotulo: 'Prioridade', valor: 'P1 · Urgente' }, { rotulo: 'Tipo', valor: 'x', icone: 'ph-tag' }],
+      acoes: acoes.map((id) => ({ id, rotulo: id, primaria: id === 'mesclar', alvo: id === 'mesclar' ? 'PED-5' : undefined })),
+      ...extra,
+    },
+  });
+  const ia = adiada();
+  const ITENS = [
+    item(10, { status: 'triagem', acoes: ['aceitar'], solicitante: { nome: '' }, caminho: { ...SUPORTE, timeKey: '' } }),
+    item(11, { status: 'triagem', acoes: ['aceitar', 'redirecionar', 'prioridade', 'mesclar', 'pedir_info', 'recusar', 'aplicar_ia'], vinculo: { code: 'SUP-7' } }),
+    item(12, { status: 'triagem', acoes: ['aplicar_ia'] }),
+    item(13, { status: 'triagem', acoes: ['mesclar'] }),
+    item(14, { status: 'fila' }),
+  ];
+  const p = await abrirFila('#/fila?aba=triagem', rotasFila(ITENS, {
+    'GET /api/pedidos/PED-11/ia': () => ia.promessa,
+    'GET /api/pedidos/PED-12/ia': CARTAO(['descartar', 'outra']),
+    'GET /api/pedidos/PED-13/ia': CARTAO(['aplicar', 'descartar'], { confiancaRotulo: undefined }),
+  }));
+  const estado = () => p.evaluate(() => [...document.querySelectorAll('.fila-triagem-item')].map((c) => [
+    c.dataset.numero, c.querySelector('.ia-espera')?.getAttribute('aria-label') ?? null, !!c.querySelector('.ia-cartao:not(.ia-espera)'),
+    [...c.querySelectorAll('.fila-comandos [data-act]')].map((b) => b.textContent),
+    [...c.querySelectorAll('.fila-triagem-pe .pill')].map((x) => x.textContent), c.querySelector('.fila-quem').textContent]));
+  await esperarAte(p, () => !!document.querySelector('[data-numero="PED-13"]'));
+  const TODOS = ['Prioridade', 'Mesclar', 'Pedir informação', 'Recusar', 'Redirecionar', 'Aceitar'];
+  const PE = ['Impressora', 'task depois do aceite · time SUP', 'vence em 6 h úteis'];
+  // Espera: só quem tem aplicar_ia ou mesclar; o redesenho vem quando todas as leituras chegam.
+  assert.deepEqual(await estado(), [
+    ['PED-10', null, false, ['Aceitar'], ['Impressora', 'task depois do aceite', 'vence em 6 h úteis'], 'Quem pediu'],
+    ['PED-11', 'Carregando a sugestão', false, TODOS, ['Impressora', 'Vandro SUP-7 · Triagem SUP', 'vence em 6 h úteis'], 'Lia Moreira · Financeiro'],
+    ['PED-12', 'Carregando a sugestão', false, [], PE, 'Lia Moreira · Financeiro'],
+    ['PED-13', 'Carregando a sugestão', false, ['Mesclar'], PE, 'Lia Moreira · Financeiro'],
+  ]);
+  assert.ok(!pedidosApi(p).some((x) => x.includes('PED-10/ia')), 'sem aplicar_ia nem mesclar não há leitura');
+  ia.resolver(CARTAO(['aplicar', 'mesclar', 'descartar', 'outra']));
+  await esperarAte(p, () => !document.querySelector('.ia-espera'));
+  // Só descartar (ou o que a pessoa não pode rodar) não vira cartão.
+  assert.deepEqual((await estado()).map((x) => [x[0], x[2]]), [['PED-10', false], ['PED-11', true], ['PED-12', false], ['PED-13', false]]);
+  const cartao = await p.evaluate(() => {
+    const c = document.querySelector('[data-numero="PED-11"] .ia-cartao');
+    return {
+      negrito: [...c.querySelectorAll('.ia-texto b')].map((b) => b.textContent),
+      selo: c.querySelector('.ia-confianca').textContent,
+      dist: [...c.querySelectorAll('.ia-dist-op')].map((o) => [o.dataset.top, o.querySelector('.ia-dist-barra').style.width, o.querySelector('.ia-dist-pct').textContent]),
+      fatos: [...c.querySelectorAll('.ia-fato dd')].map((d) => d.firstElementChild.className.split(' ')[0] + (d.querySelector('.bars')?.dataset.nivel || '')),
+      acoes: [...c.querySelectorAll('.ia-acoes button')].map((b) => [b.dataset.act, b.dataset.id, b.dataset.alvo ?? null]),
+    };
+  });
+  assert.deepEqual(cartao, {
+    negrito: ['87%', 'PED-5 · Impressora <3º>'],
+    selo: 'confiança alta',
+    dist: [['true', '100%', '105%'], ['false', '12.4%', '12%']],
+    fatos: ['cam-dot', 'barsP1', 'ph'],
+    acoes: [['ia-aplicar', 'PED-11', null], ['ia-mesclar', 'PED-11', 'PED-5'], ['ia-descartar', 'PED-11', null]],
+  });
+  // Voltar à aba não lê de novo o que já chegou.
+  const antes = pedidosApi(p).filter((x) => x.includes('/ia')).length;
+  await p.click('#view .tab[data-aba="unica"]');
+  await p.click('#view .tab[data-aba="triagem"]');
+  await esperarAte(p, () => !!document.querySelector('[data-numero="PED-11"] .ia-cartao:not(.ia-espera)'));
+  assert.equal(pedidosApi(p).filter((x) => x.includes('/ia')).length, antes);
+
+  // Aplicar manda o id da sugestão; mesclar pelo cartão vai com viaIa e a tela fica.
+  p.respostas.api_request = servico(rotasFila(ITENS, {
+    'POST /api/pedidos/PED-11/triagem/aplicar-ia': {}, 'POST /api/pedidos/PED-11/triagem/mesclar': { alvo: { numero: 'PED-5', score: 51.4 } },
+    'GET /api/pedidos/PED-11/ia': CARTAO(['aplicar', 'mesclar']),
+  }));
+  p.chamadas.length = 0;
+  await p.click('[data-numero="PED-11"] [data-act="ia-mesclar"]');
+  await esperarAte(p, () => !!document.querySelector('#toastRegion .toast'));
+  assert.equal(await p.textContent('#toastRegion .toast-msg'), 'PED-11 mesclado em PED-5 · score de PED-5 subiu para 51');
+  assert.deepEqual(p.chamadas.filter((c) => c.args?.method === 'POST').map((c) => [c.args.path, c.args.body]),
+    [['/api/pedidos/PED-11/triagem/mesclar', { alvo: 'PED-5', viaIa: true }]]);
+  assert.equal(await p.evaluate(() => location.hash), '#/fila?aba=triagem');
+});
+
+test('comandos: aceitar, redirecionar, prioridade sem o espaço, mesclar com filtro, recusar e filtrar', async () => {
+  const ITENS = [
+    item(20, { status: 'triagem', acoes: ['aceitar', 'redirecionar', 'prioridade', 'mesclar', 'recusar'] }),
+    item(21, { status: 'triagem', acoes: ['aceitar'], caminho: MANUTENCAO, solicitante: { nome: 'Ana', setor: 'Zeladoria' } }),
+    item(22, { status: 'fila', confidencial: true }),
+  ];
+  const COMPLETA = [...ITENS, item(23, { titulo: 'Outro', status: 'atendimento', caminho: REDES, solicitante: { nome: 'Rui' } }), item(24, { status: 'resolvido' })];
+  const rotas = rotasFila(ITENS, {
+    'GET /api/pedidos?escopo=fila&ordem=score&pageSize=200': { itens: COMPLETA, total: 5 },
+    'GET /api/espaco': { bruto: true, ...falha(500, 'ERRO', 'fora do ar') },
+    'POST /api/pedidos/PED-20/triagem/aceitar': {}, 'POST /api/pedidos/PED-21/triagem/aceitar': {},
+    'POST /api/pedidos/PED-20/triagem/redirecionar': {}, 'POST /api/pedidos/PED-20/triagem/prioridade': {},
+    'POST /api/pedidos/PED-20/triagem/recusar': {},
+  });
+  const p = await abrirFila('#/fila?aba=triagem&setor=Financeiro', rotas);
+  const dialogo = () => p.evaluate(() => {
+    const d = document.querySelector('.dlg');
+    return d && { titulo: d.querySelector('h2').textContent, corpo: d.querySelector('.dlg-corpo')?.textContent,
+      ops: [...d.querySelectorAll('.dlg-op')].map((o) => [o.dataset.dlgPick, o.querySelector('.dlg-op-l').textContent,
+        o.querySelector('.dlg-op-d')?.textContent ?? '', o.getAttribute('aria-selected') === 'true']) };
+  });
+  const toast = async () => {
+    await esperarAte(p, () => !!document.querySelector('#toastRegion .toast'));
+    const r = await p.evaluate(() => { const x = document.querySelector('#toastRegion .toast'); return [x.querySelector('.toast-msg').textContent, x.querySelector('[data-open]')?.dataset.open ?? null]; });
+    await p.evaluate(() => { document.getElementById('toastRegion').innerHTML = ''; });
+    return r;
+  };
+  const posts = () => p.chamadas.filter((c) => c.args?.method === 'POST').map((c) => [c.args.path, c.args.body]);
+
+  await p.click('[data-numero="PED-20"] [data-act="aceitar"]');
+  assert.deepEqual(await toast(), ['PED-20 aceito · task movida para o Backlog do time SUP', 'PED-20']);
+  await p.click('[data-numero="PED-21"] [data-act="aceitar"]');
+  assert.deepEqual(await toast(), ['PED-21 aceito · task movida para o Backlog', 'PED-21']);
+
+  p.chamadas.length = 0;
+  await p.click('[data-numero="PED-20"] [data-act="redirecionar"]');
+  assert.deepEqual(await dialogo(), { titulo: 'Redirecionar PED-20', corpo: 'Troca o caminho e move a task de time no Vandro. Quem pediu é avisado.',
+    ops: [['suporte', 'Infra › Suporte', 'time SUP · WIP 3/6', true], ['redes', 'Infra › Redes', 'time — · WIP 1', false]] });
+  assert.deepEqual(pedidosApi(p), [], 'nada é pedido antes do diálogo');
+  await p.click('.dlg [data-dlg-pick="redes"]');
+  assert.deepEqual(await toast(), ['PED-20 → Infra › Redes', 'PED-20']);
+
+  await p.click('[data-numero="PED-20"] [data-act="prioridade"]');
+  const prio = await dialogo();
+  assert.deepEqual(prio.ops[0], ['P1', 'P1 · Urgente', 'base 100 · solução em 4 h úteis', false]);
+  assert.deepEqual(prio.ops.map((o) => o[0]), ['P1', 'P2', 'P3', 'P4']);
+  await p.click('.dlg [data-dlg-pick="P2"]');
+  assert.deepEqual(await toast(), ['PED-20 agora é P2 · Alta', 'PED-20']);
+
+  // Com filtro na rota, os candidatos vêm da fila inteira: só outros ativos e não confidenciais; bônus padrão 5.
+  p.chamadas.length = 0;
+  await p.click('[data-numero="PED-20"] [data-act="mesclar"]');
+  await esperarAte(p, () => !!document.querySelector('.dlg'));
+  assert.deepEqual(await dialogo(), { titulo: 'Mesclar PED-20 em…',
+    corpo: 'O pedido vira duplicata do escolhido: mesma task, +5 no score por solicitante e os dois recebem as mesmas atualizações.',
+    ops: [['PED-21', 'PED-21 · Pedido 21', 'Facilities › Manutenção · Zeladoria', false], ['PED-23', 'PED-23 · Outro', 'Infra › Redes · Sem setor', false]] });
+  assert.ok(listas(p).includes('GET /api/pedidos?escopo=fila&ordem=score&pageSize=200'));
+  await p.evaluate(() => MarluneUI.fecharCamada());
+
+  await p.click('[data-numero="PED-20"] [data-act="recusar"]');
+  assert.equal((await dialogo()).corpo, 'Cancela o pedido e a task no Vandro. Lia Moreira recebe o motivo. Use para o que não é da Tecnologia ou já foi resolvido.');
+  p.chamadas.length = 0;
+  await p.fill('#dlg-txt', 'não é daqui');
+  await p.click('.dlg [data-dlg-ok]');
+  assert.deepEqual(await toast(), ['PED-20 recusado · task cancelada no Vandro', null]);
+  assert.deepEqual(posts(), [['/api/pedidos/PED-20/triagem/recusar', { motivo: 'não é daqui' }]]);
+  assert.equal(await p.evaluate(() => location.hash), '#/fila?aba=triagem&setor=Financeiro');
+
+  // Filtro de setor: "Todos" primeiro, depois os setores do serviço e da lista, sem repetir, na ordem do português.
+  await p.click('#view .fila-filtro[data-id="setor"]');
+  const setor = await dialogo();
+  assert.deepEqual([setor.titulo, setor.corpo], ['Filtrar por setor', 'Os filtros combinam entre si. A contagem no topo muda junto.']);
+  assert.deepEqual(setor.ops.map((o) => [o[0], o[3]]), [['', false], ['Ética', false], ['Financeiro', true], ['Operações', false], ['Zeladoria', false]]);
+  await p.click('.dlg [data-dlg-pick=""]');
+  await esperarAte(p, () => location.hash === '#/fila?aba=triagem');
+});
