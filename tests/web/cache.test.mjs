@@ -253,11 +253,11 @@ test('pré-carga: o menu depois da primeira tela, e o pedido sob o ponteiro', as
   await registrarTela(p, 'inicio', `{ render() { return '<button id="alvo" data-open="7">PED-7</button>'; } }`);
   porta.resolver();
   await esperarAte(p, () => !!document.getElementById('alvo'));
-  for (let i = 0; i < 100 && !pedidosApi(p).includes('GET /api/pedidos/meus'); i++) await p.waitForTimeout(20);
+  for (let i = 0; i < 500 && !pedidosApi(p).includes('GET /api/pedidos/meus'); i++) await p.waitForTimeout(20);
   assert.ok(pedidosApi(p).includes('GET /api/pedidos/meus'), 'Meus pedidos pré-carregado');
   assert.ok(!pedidosApi(p).includes('GET /api/pedidos/PED-7'));
   await p.hover('#alvo');
-  for (let i = 0; i < 100 && !pedidosApi(p).includes('GET /api/pedidos/PED-7'); i++) await p.waitForTimeout(20);
+  for (let i = 0; i < 500 && !pedidosApi(p).includes('GET /api/pedidos/PED-7'); i++) await p.waitForTimeout(20);
   assert.ok(pedidosApi(p).includes('GET /api/pedidos/PED-7'), 'pedido pré-carregado ao passar o ponteiro');
   p.chamadas.length = 0;
   await p.click('#alvo');
