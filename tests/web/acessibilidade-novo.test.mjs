@@ -2,28 +2,14 @@
 // da IA e depois com o título marcado e a mensagem de erro.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs/promises';
-import path from 'node:path';
 import { abrirNavegador, esperarAte } from './apoio/navegador.mjs';
-import { RAIZ } from './apoio/servidor.mjs';
+import { violacoes } from './apoio/axe.mjs';
 import { abrirApp, ME } from './apoio-nucleo.mjs';
 import { catalogo, IA } from './apoio-novo.mjs';
 
-let nav, axe;
-before(async () => {
-  nav = await abrirNavegador();
-  axe = await fs.readFile(path.join(RAIZ, 'node_modules/axe-core/axe.min.js'), 'utf8');
-});
+let nav;
+before(async () => { nav = await abrirNavegador(); });
 after(() => nav?.fechar());
-
-async function violacoes(pagina) {
-  // Pela ferramenta de depuração: a política da página não deixa script de fora entrar.
-  await pagina.evaluate(axe);
-  const r = await pagina.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
-  return r.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id}: ${v.help} → ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-}
 
 for (const esquema of ['dark', 'light']) {
   test(`novo pedido (${esquema})`, async () => {
