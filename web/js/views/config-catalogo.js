@@ -71,8 +71,6 @@
     });
   }
 
-  function formDe(t, dados) { return C.formDe(t, dados); }
-
   // ---------------------------------------------------------------- desenho
 
   function btnIcone(rotulo, attrs, icone, cls) {
@@ -141,16 +139,16 @@
       '</div>' + opcoes + '</li>';
   }
 
-  function editor(t, dados) {
+  function editor(t) {
     var id = texto(t.id);
-    var campos = lista(objeto(formDe(t, dados)).campos);
+    var campos = lista(objeto(C.formDe(t)).campos);
     var corpo = campos.length
       ? '<ol class="cat-campos">' + campos.map(function (c, i) { return editorCampo(id, c, i); }).join('') + '</ol>'
       : '<p class="cat-sem-campos">Sem campos extras: só título, detalhes e as duas perguntas da matriz.</p>';
     return '<div class="cat-editor">' + corpo +
       '<form class="cat-novo-campo" data-submit="campo-add" data-id="' + esc(id) + '">' +
       '<input id="' + NOVO_CAMPO + '" class="campo" type="text" autocomplete="off" placeholder="Novo campo e Enter" aria-label="Novo campo">' +
-      C.btn('Adicionar campo', 'type="submit"', 'ph-plus') +
+      '<button type="submit" class="btn btn-sm">' + ic('ph-plus') + '<span>Adicionar campo</span></button>' +
       '</form></div>';
   }
 
@@ -167,8 +165,9 @@
       .filter(function (c) { return objeto(c).ativo !== false; })
       .map(function (c) { return [texto(c.id), texto(c.nomeCompleto || c.nome)]; }));
     var politicas = lista(cfg.politicasSla).map(function (s) { return [texto(objeto(s).id), texto(s.nome)]; });
-    var quem = t.quemPodeAbrir || 'todos';
     var alvo = 'tipo:' + id;
+    var aEscolher = escolhendo(alvo);
+    var quem = aEscolher ? 'setores' : t.quemPodeAbrir || 'todos';
     var linhas = C.row('Aprovação do gestor do setor', 'O prazo só começa depois da aprovação.',
       C.sw(p + 'exigeAprovacao', t.exigeAprovacao === true, 'Aprovação do gestor do setor')) +
       C.row('Aceite automático', 'Pula a triagem: já entra na fila do caminho.',
@@ -184,8 +183,7 @@
       C.row('Quem pode abrir', '',
         C.seg(p + 'quemPodeAbrir', quem, [['todos', 'Todos'], ['gestores', 'Só gestores'], ['setores', 'Alguns setores']],
           { aria: 'Quem pode abrir' }));
-    var aEscolher = escolhendo(alvo);
-    if (quem === 'setores' || aEscolher) {
+    if (quem === 'setores') {
       linhas += C.row('Setores que podem abrir', aEscolher ? 'Marque ao menos um setor; vale a partir do primeiro.' : '',
         C.setoresChecks(alvo, lista(t.setoresPermitidos), lista(cfg.setores)), true);
     }
@@ -202,7 +200,7 @@
         C.row('Ícone', '', icones(t, nomes), true)) +
       C.block('Formulário curto',
         C.row('Campos', 'Campos além de título, detalhes e as duas perguntas da matriz. Vira o JSON Schema do tipo.',
-          editor(t, dados), true)) +
+          editor(t), true)) +
       fluxo(t, cfg) +
       '</div>';
   }
@@ -250,8 +248,9 @@
 
   // ---------------------------------------------------------------- ações
 
-  function tipoAdd() {
+  function tipoAdd(ctx) {
     return C.escrever(C.pedir('post', '/api/admin/tipos', {}), {
+      dados: ctx.dados,
       aplicar: function (t, dados) {
         if (!t || typeof t !== 'object') return;
         var novo = C.copia(t);
@@ -269,6 +268,7 @@
     var id = ctx.id;
     var t = objeto(tipoPorId(objeto(ctx.dados && ctx.dados.config).tipos, id));
     return C.escrever(C.pedir('del', caminhoTipo(id)), {
+      dados: ctx.dados,
       aplicar: function (r, dados) {
         var alvo = tipoPorId(dados.config.tipos, id);
         if (alvo) alvo.ativo = false;
@@ -284,6 +284,7 @@
   function tipoReativar(ctx) {
     var t = objeto(tipoPorId(objeto(ctx.dados && ctx.dados.config).tipos, ctx.id));
     return C.escrever(C.pedir('patch', caminhoTipo(ctx.id), { ativo: true }), {
+      dados: ctx.dados,
       toast: texto(t.nome) + ' voltou ao catálogo',
       icone: 'ph-arrow-counter-clockwise',
       recarregar: true,
@@ -302,6 +303,7 @@
     ids[i] = ordem[j].id;
     ids[j] = ordem[i].id;
     return C.escrever(C.pedir('post', '/api/admin/tipos/reordenar', { ids: ids }), {
+      dados: ctx.dados,
       aplicar: function (resposta, dados) {
         var antes = lista(dados.config.tipos);
         var pedidos = {};
@@ -324,7 +326,7 @@
   function formAtual(ctx) {
     var t = tipoPorId(objeto(ctx.dados && ctx.dados.config).tipos, ctx.id);
     if (!t) return null;
-    var f = C.copia(objeto(formDe(t, ctx.dados)));
+    var f = C.copia(objeto(C.formDe(t)));
     f.campos = lista(f.campos);
     return f;
   }
@@ -337,7 +339,7 @@
     if (!form) return undefined;
     form.campos.push({ chave: chaveLivre(rotulo, form.campos), rotulo: rotulo, tipo: 'texto', obrigatorio: false, opcoes: [], placeholder: '' });
     C.ui.focar = '#' + NOVO_CAMPO;
-    return C.salvar('tipo.' + ctx.id + '.formSchema', form, { render: true });
+    return C.salvar('tipo.' + ctx.id + '.formSchema', form, { dados: ctx.dados, render: true });
   }
 
   function campoDel(ctx) {
@@ -345,7 +347,7 @@
     var form = formAtual(ctx);
     if (!form || !(i >= 0 && i < form.campos.length)) return undefined;
     form.campos.splice(i, 1);
-    return C.salvar('tipo.' + ctx.id + '.formSchema', form, { render: true });
+    return C.salvar('tipo.' + ctx.id + '.formSchema', form, { dados: ctx.dados, render: true });
   }
 
   // ---------------------------------------------------------------- registro
