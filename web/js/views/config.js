@@ -658,7 +658,7 @@
   function naoPronta(s) {
     return '<div class="cfg-nao-pronta" role="note">' + ic(s && s.icone, 'ph-hammer') +
       '<p class="cfg-nao-pronta-titulo">Esta seção ainda não está pronta nesta versão.</p>' +
-      '<p class="cfg-nao-pronta-txt">As outras seções já salvam sozinhas; esta chega numa próxima atualização.</p></div>';
+      '<p class="cfg-nao-pronta-txt">Ela chega numa próxima atualização do aplicativo; o resto da configuração já funciona.</p></div>';
   }
 
   function seletorEstreito(atual) {
@@ -950,6 +950,82 @@
       var vis = visiveis();
       if (vis.length) irSecao(vis[0].secoes[0].id);
     }
+  };
+
+
+  // ---------------------------------------------------------------- seção Geral
+
+  function hostDoPortal() {
+    var api = objeto(M.state.app).api;
+    if (api) {
+      try { return new URL(String(api)).host || HOST_PADRAO; } catch (e) { /* endereço estranho: fica o padrão */ }
+    }
+    return HOST_PADRAO;
+  }
+
+  function renderGeral(dados) {
+    var cfg = objeto(objeto(dados).config);
+    var e = objeto(cfg.espaco);
+    var setores = lista(cfg.setores);
+    var C = MarluneConfig;
+
+    var identidade = C.block('Identidade',
+      C.row('Nome do espaço', 'Aparece para quem pede e nos e-mails.',
+        C.input('espaco.nome', e.nome, { conv: 'obrig', aria: 'Nome do espaço', autocomplete: 'off' })) +
+      C.row('Setor que atende', 'Fonte do time; o Vandro recebe só nome e setor de quem pede.',
+        C.select('espaco.setorId', e.setorId, [['', 'Nenhum']].concat(setores.map(function (s) { return [objeto(s).id, objeto(s).nome]; })),
+          '', { conv: 'nulo', aria: 'Setor que atende' })) +
+      C.row('Endereço do portal', 'Só letras minúsculas, números e hífen.',
+        '<span class="cfg-prefixo">' + esc(hostDoPortal() + '/') + '</span>' +
+        C.input('espaco.slug', e.slug, { conv: 'slug', aoSair: true, aria: 'Endereço do portal', autocomplete: 'off', style: 'width:180px' })));
+
+    var escolhendo = !!ui.lista.espaco;
+    var linhasQuem = C.row('Solicitantes', 'Pessoas de qualquer setor, ou só os gestores.',
+      C.seg('espaco.quemPodeAbrir', escolhendo ? 'lista' : e.quemPodeAbrir,
+        [['todos', 'Todos os setores'], ['gestores', 'Só gestores'], ['lista', 'Lista']], { aria: 'Solicitantes' }));
+    if (e.quemPodeAbrir === 'lista' || escolhendo) {
+      linhasQuem += C.row('Setores da lista',
+        escolhendo ? 'Marque ao menos um setor; a lista vale a partir do primeiro.' : 'Só quem é desses setores abre pedidos aqui.',
+        C.setoresChecks('espaco', e.setoresPermitidos, setores), true);
+    }
+    linhasQuem += C.row('Gestor do setor vê o setor inteiro', 'Cada pessoa vê os próprios pedidos; o gestor vê todos do setor.',
+      C.sw('espaco.gestorVeSetor', e.gestorVeSetor === true, 'Gestor do setor vê o setor inteiro'));
+
+    var ciclo = C.block('Ciclo de vida',
+      C.row('Criar a task no Vandro', 'Ao rotear cria na Triagem do time; depois da triagem só cria quando o triador aceita.',
+        C.seg('espaco.criarTask', e.criarTask, [['ao_rotear', 'Ao rotear'], ['depois_da_triagem', 'Depois da triagem']], { aria: 'Criar a task no Vandro' })) +
+      C.row('Resolvido encerra sozinho em', 'Dias úteis sem resposta de quem pediu.',
+        C.input('espaco.resolvidoFechaDias', e.resolvidoFechaDias, { type: 'number', conv: 'int', min: 1, max: 30, step: 1, aria: 'Resolvido encerra sozinho em dias úteis' }) +
+        '<span class="cfg-unidade">dias úteis</span>') +
+      C.row('Permitir reabrir encerrados', 'Quem pediu pode reabrir; volta para a triagem com aviso ao time.',
+        C.sw('espaco.permiteReabrir', e.permiteReabrir === true, 'Permitir reabrir encerrados')) +
+      C.row('Todo pedido é confidencial', 'O Vandro recebe só um título genérico e o link; o conteúdo fica aqui.',
+        C.sw('espaco.confidencialPadrao', e.confidencialPadrao === true, 'Todo pedido é confidencial')));
+
+    return identidade + C.block('Quem pode abrir', linhasQuem) + ciclo;
+  }
+
+  secoes.geral = { render: renderGeral };
+
+  // Escolher "Lista" (ou "Alguns setores" de um tipo) sem setor nenhum só mostra as caixas:
+  // o primeiro setor marcado salva o modo e a lista juntos.
+  var segAntes = acoes['cfg-seg'];
+  acoes['cfg-seg'] = function (ctx) {
+    var caminho = cfgDe(ctx.el);
+    var tipo = /^tipo\.([^.]+)\.quemPodeAbrir$/.exec(caminho);
+    if (caminho === 'espaco.quemPodeAbrir' || tipo) {
+      var cfg = objeto(objeto(ctx.dados).config);
+      var alvo = tipo ? 'tipo:' + tipo[1] : 'espaco';
+      var modo = tipo ? 'setores' : 'lista';
+      var dono = tipo ? objeto(porId(cfg.tipos, tipo[1])) : objeto(cfg.espaco);
+      if (ctx.el.getAttribute('data-v') === modo && !lista(dono.setoresPermitidos).length) {
+        ui.lista[alvo] = true;
+        redesenhar();
+        return undefined;
+      }
+      delete ui.lista[alvo];
+    }
+    return segAntes(ctx);
   };
 
   // ---------------------------------------------------------------- esquecer
