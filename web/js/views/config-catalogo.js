@@ -132,9 +132,10 @@
     return '<li class="cat-campo">' +
       '<div class="cat-campo-linha">' +
       '<code class="cat-chave" title="' + esc('Nas regras: campos.' + chave) + '">' + esc(chave) + '</code>' +
-      '<span class="cat-campo-rotulo">' + C.campo(base + 'rotulo', rotulo, { conv: 'obrig', aria: 'Rótulo do campo ' + chave }) + '</span>' +
+      '<span class="cat-campo-rotulo">' + C.campo(base + 'rotulo', rotulo, { conv: 'obrig', aria: 'Rótulo do campo ' + chave, cls: 'cat-rotulo' }) + '</span>' +
       C.select(base + 'tipo', c.tipo, TIPOS_CAMPO, 'cat-campo-tipo', { render: true, aria: 'Tipo do campo ' + chave }) +
-      C.sw(base + 'obrigatorio', c.obrigatorio === true, 'Obrigatório') +
+      '<span class="cat-obrig"><span aria-hidden="true">Obrigatório</span>' +
+      C.sw(base + 'obrigatorio', c.obrigatorio === true, 'Obrigatório') + '</span>' +
       btnIcone('Remover o campo ' + rotulo, 'data-act="campo-del" data-id="' + esc(id) + '" data-i="' + i + '"', 'ph-x', 'cat-campo-del') +
       '</div>' + opcoes + '</li>';
   }
@@ -195,11 +196,10 @@
     var id = texto(t.id);
     var nomes = lista(objeto(cfg.opcoes).icones);
     return '<div class="cat-painel">' +
-      C.block('Tipo',
-        C.row('Descrição curta', '', C.campo('tipo.' + id + '.descricao', t.descricao, { aria: 'Descrição curta' }), true) +
-        C.row('Ícone', '', icones(t, nomes), true)) +
-      C.block('Formulário curto',
-        C.row('Campos', 'Campos além de título, detalhes e as duas perguntas da matriz. Vira o JSON Schema do tipo.',
+      C.block('',
+        C.row('Descrição curta', '', C.campo('tipo.' + id + '.descricao', t.descricao, { aria: 'Descrição curta', cls: 'cat-descricao', ph: 'Uma linha que ajuda a escolher o tipo' }), true) +
+        C.row('Ícone', '', icones(t, nomes), true) +
+        C.row('Formulário curto', 'Campos além de título, detalhes e as duas perguntas da matriz. Vira o JSON Schema do tipo.',
           editor(t), true)) +
       fluxo(t, cfg) +
       '</div>';
