@@ -64,13 +64,6 @@
     return chave;
   }
 
-  // Uma seleção sem opções não se preenche: o formulário só segue quando todas têm.
-  function formValido(form) {
-    return lista(objeto(form).campos).every(function (c) {
-      return objeto(c).tipo !== 'selecao' || lista(c.opcoes).length > 0;
-    });
-  }
-
   // ---------------------------------------------------------------- desenho
 
   function btnIcone(rotulo, attrs, icone, cls) {
@@ -106,14 +99,14 @@
   function icones(t, nomes) {
     var id = texto(t.id);
     var caminho = 'tipo.' + id + '.icone';
-    var ops = nomes.filter(function (n) { return UI.icone(n, '') !== ''; }).map(function (n) {
+    var ops = nomes.filter(function (n) { return /^ph-[a-z0-9-]+$/.test(texto(n)); }).map(function (n) {
       var marcado = n === t.icone;
       return '<button type="button" role="radio" class="cat-icone-op" data-act="cfg-seg" data-cfg="' + esc(caminho) + '" data-v="' +
-        esc(n) + '" aria-checked="' + (marcado ? 'true' : 'false') + '" tabindex="' + (marcado ? '0' : '-1') + '" title="' +
+        esc(n) + '" aria-checked="' + (marcado ? 'true' : 'false') + '" title="' +
         esc(n.slice(3)) + '" aria-label="' + esc(n.slice(3)) + '">' + ic(n) + '</button>';
     }).join('');
     if (!ops) return '<span class="cat-nada">Nenhum ícone disponível.</span>';
-    return '<div class="cat-icones" role="radiogroup" aria-label="Ícone" data-cfg="' + esc(caminho) + '">' + ops + '</div>';
+    return '<div class="cat-icones" role="radiogroup" aria-label="Ícone">' + ops + '</div>';
   }
 
   function editorCampo(id, c, i) {
@@ -359,5 +352,5 @@
   C.acoes['tipo-mover'] = tipoMover;
   C.acoes['campo-add'] = campoAdd;
   C.acoes['campo-del'] = campoDel;
-  C.catalogo = { chaveLivre: chaveLivre, TIPOS_CAMPO: TIPOS_CAMPO, formValido: formValido };
+  C.catalogo = { chaveLivre: chaveLivre, TIPOS_CAMPO: TIPOS_CAMPO };
 })();
