@@ -52,6 +52,19 @@ export async function lerNoServico(s, caminho) {
   return r.ok;
 }
 
+// Uma chamada qualquer pela ponte: {ok} ou {status, code, message} da falha.
+export function pedirNoServico(s, metodo, caminho, corpo) {
+  return s.executarAssincrono(
+    `var done = arguments[arguments.length - 1];
+     MarluneApi.requisicao(arguments[0], arguments[1], arguments[2]).then(
+       function (v) { done({ ok: v }); },
+       function (e) { done({ status: e && e.status, code: e && e.code, message: e && e.message }); });`,
+    metodo,
+    caminho,
+    corpo === undefined ? null : corpo,
+  );
+}
+
 // O pedido como o serviço o vê agora.
 export const noServico = (s, numero) => lerNoServico(s, "/api/pedidos/" + encodeURIComponent(numero));
 

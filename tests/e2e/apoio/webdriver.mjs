@@ -131,6 +131,9 @@ export class Sessao {
   quadro(indice) {
     return this.pedir("POST", "/frame", { id: indice });
   }
+  limpar(id) {
+    return this.pedir("POST", `/element/${id}/clear`, {});
+  }
   digitar(id, texto) {
     return this.pedir("POST", `/element/${id}/value`, { text: texto });
   }

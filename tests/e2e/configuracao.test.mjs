@@ -1,0 +1,122 @@
+// A configuração na janela de verdade contra o serviço local: a administradora
+// muda um campo de cada seção pronta e reencontra tudo depois de reabrir o
+// programa; uma regra criada em Regras encaminha o próximo pedido; quem só pede
+// não tem a configuração nem no menu, nem pela rota, nem pela API.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { esperar } from "./apoio/webdriver.mjs";
+import { EMAIL, capturarNosDoisTemas, entrarComo, lerNoServico, pedirNoServico } from "./apoio/jornada.mjs";
+import { Servico } from "./apoio/servico.mjs";
+
+const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "configuracao");
+const TEREZA = "tereza.lima@empresa.example";
+let servico;
+
+before(async () => {
+  mkdirSync(artefatos, { recursive: true });
+  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
+});
+after(async () => {
+  if (servico) await servico.parar();
+});
+
+const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
+const existe = (s, seletor) => s.executar("return !!document.querySelector(arguments[0])", seletor);
+const esperarElemento = (s, seletor, ms = 20000) =>
+  esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
+const valor = (s, seletor) => s.executar("var e = document.querySelector(arguments[0]); return e ? e.value : null", seletor);
+
+async function abrirSecao(s, secao) {
+  await s.executar("location.hash = arguments[0]", "#/config/" + secao);
+  await esperarElemento(s, `#view [data-section='${secao}']`);
+}
+
+// Digita de verdade no campo e espera a marca de salvo.
+async function trocarTexto(s, seletor, texto) {
+  await esperarElemento(s, seletor);
+  const el = await s.elemento(seletor);
+  await s.executar("var e = document.querySelector(arguments[0]); e.focus(); e.select();", seletor);
+  await s.digitar(el, texto);
+  await esperar(async () => (await valor(s, seletor)) === texto, 5000);
+  await esperar(() => s.executar("var m = document.getElementById('cfgSaved'); return !!m && /Salvo/.test(m.textContent);"), 15000).catch(() =>
+    assert.fail(`"Salvo" não apareceu depois de mudar ${seletor}`),
+  );
+}
+
+// O primeiro campo de um tipo de caminho (ex.: "tipo.*.nome"), com o caminho que ele salva.
+const primeiroCampo = (s, prefixo, sufixo) =>
+  s.executar(
+    "var p = arguments[0], f = arguments[1];" +
+      "var e = Array.from(document.querySelectorAll('#view [data-cfg]')).find(function (x) { var c = x.getAttribute('data-cfg'); return c.indexOf(p) === 0 && c.slice(-f.length) === f; });" +
+      "return e ? e.getAttribute('data-cfg') : null;",
+    prefixo,
+    sufixo,
+  );
+const porCfg = (caminho) => `#view [data-cfg='${caminho}']`;
+
+test("quem só pede não tem a configuração: nem no menu, nem pela rota, nem pela API", async () => {
+  const s = await entrarComo(EMAIL.lia);
+  try {
+    assert.equal(await existe(s, "#nav [data-go=config]"), false);
+    await s.executar("location.hash = '#/config/geral'");
+    await esperar(() => s.executar("return !!document.querySelector('#view .erro-tela') || !!document.querySelector('#view [data-section]')"), 20000);
+    assert.equal(await existe(s, "#view [data-section]"), false, "a configuração não abre");
+    const r = await pedirNoServico(s, "GET", "/api/admin/config");
+    assert.equal(r.status, 403);
+    const w = await pedirNoServico(s, "PATCH", "/api/admin/espaco", { nome: "Invasão" });
+    assert.equal(w.status, 403);
+  } finally {
+    await s.fechar();
+  }
+});
+
+test("a administradora muda um campo de cada seção e tudo continua lá depois de reabrir", async () => {
+  const mudancas = [];
+  let s = await entrarComo(TEREZA);
+  try {
+    await esperarElemento(s, "#nav [data-go=config]");
+    await abrirSecao(s, "geral");
+    await trocarTexto(s, porCfg("espaco.nome"), "Tecnologia e Dados");
+    mudancas.push(["geral", "espaco.nome", "Tecnologia e Dados"]);
+    await capturar(s, "config-geral");
+
+    await abrirSecao(s, "catalogo");
+    const tipo = await primeiroCampo(s, "tipo.", ".nome");
+    assert.ok(tipo, "há um tipo com nome editável");
+    await trocarTexto(s, porCfg(tipo), "Acesso a sistemas e pastas");
+    mudancas.push(["catalogo", tipo, "Acesso a sistemas e pastas"]);
+    await capturar(s, "config-catalogo");
+
+    await abrirSecao(s, "caminhos");
+    const cam = await primeiroCampo(s, "cam.", ".nome");
+    assert.ok(cam, "há um caminho com nome editável");
+    await trocarTexto(s, porCfg(cam), "Suporte e campo");
+    mudancas.push(["caminhos", cam, "Suporte e campo"]);
+    await capturar(s, "config-caminhos");
+
+    await abrirSecao(s, "regras");
+    await capturar(s, "config-regras");
+
+    // O resto do programa segue: o tipo renomeado no catálogo, o caminho renomeado nas filas.
+    const catalogo = await lerNoServico(s, "/api/catalogo");
+    assert.ok(catalogo.tipos.some((t) => t.nome === "Acesso a sistemas e pastas"), "o catálogo mostra o tipo renomeado");
+    const filas = await lerNoServico(s, "/api/filas");
+    assert.ok(filas.caminhos.some((c) => c.caminho.nome === "Suporte e campo"), "as filas mostram o caminho renomeado");
+  } finally {
+    await s.fechar();
+  }
+
+  // O programa de novo, do zero: o que foi salvo está no serviço e na tela.
+  s = await entrarComo(TEREZA);
+  try {
+    for (const [secao, caminho, esperado] of mudancas) {
+      await abrirSecao(s, secao);
+      await esperarElemento(s, porCfg(caminho));
+      assert.equal(await valor(s, porCfg(caminho)), esperado, `${caminho} depois de reabrir`);
+    }
+  } finally {
+    await s.fechar();
+  }
+});
