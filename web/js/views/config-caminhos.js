@@ -144,7 +144,8 @@
       '<span class="cfg-cam-wip"><label for="' + esc(wipId) + '">WIP</label>' +
       C.input('cam.' + id + '.limiteWip', c.limiteWip, { type: 'number', min: 1, max: 50, step: 1, conv: 'int', id: wipId, style: 'width:64px' }) +
       '</span>' +
-      '<span class="cfg-cam-ordem">' + C.sw('cam.' + id + '.ordemGerenciada', c.ordemGerenciada !== false, 'Ordem gerenciada') + '</span>' +
+      '<span class="cfg-cam-ordem"><span aria-hidden="true">Ordem gerenciada</span>' +
+      C.sw('cam.' + id + '.ordemGerenciada', c.ordemGerenciada !== false, 'Ordem gerenciada') + '</span>' +
       '</span>';
     var excluir = c.triagemGeral === true
       ? botaoIcone('ph-trash', 'A triagem geral recebe o que nenhuma regra pegou', '', true)
@@ -189,8 +190,9 @@
     var destino =
       C.row('Time', '', C.select(base + 'vandroTeamId', texto(v.teamId), times, '', { conv: 'nulo', aria: 'Time no Vandro' })) +
       C.row('Projeto', '', C.select(base + 'vandroProjectId', texto(v.projectId), projetos, '', { conv: 'nulo', aria: 'Projeto no Vandro' })) +
-      C.row('Estado de entrada', '', C.seg(base + 'estadoEntrada', texto(c.estadoEntrada) || 'triage', [['triage', 'Triagem'], ['backlog', 'Backlog']])) +
-      C.row('Labels na task', '', C.tags(base + 'labels', lista(c.labels), 'Label e Enter', temLabels ? 'list="cfgLabelsVandro"' : ''), true) +
+      C.row('Estado de entrada', '', C.seg(base + 'estadoEntrada', texto(c.estadoEntrada) || 'triage', [['triage', 'Triagem'], ['backlog', 'Backlog']],
+        { aria: 'Estado de entrada' })) +
+      C.row('Labels na task', '', comSugestoes(C.tags(base + 'labels', lista(c.labels), 'Label e Enter'), temLabels), true) +
       '<p class="cfg-ajuda-bloco">Sub-caminhos ficam no mesmo time e se diferenciam pelas labels. Criar times e labels exige admin no Vandro.</p>' +
       (cache ? '' : '<div class="cfg-sem-cache">' + ic('ph-cloud-slash') +
         '<p>Sem o cache do Vandro aqui: atualize para escolher entre os times e projetos de lá.</p>' +
@@ -199,6 +201,12 @@
 
     return '<div class="cfg-painel" role="region" aria-label="' + esc('Caminho ' + nomeDe(c)) + '">' +
       blocoCor + blocoLugar + C.block('Destino no Vandro', destino) + '</div>';
+  }
+
+  // As sugestões vão no campo de digitar da lista de labels, não no formulário em volta dele.
+  function comSugestoes(html, temLabels) {
+    if (!temLabels || html.indexOf('list="cfgLabelsVandro"') >= 0) return html;
+    return html.replace('<input ', '<input list="cfgLabelsVandro" ');
   }
 
   function inativo(c) {
