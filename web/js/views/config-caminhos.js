@@ -168,8 +168,8 @@
         ' aria-label="' + esc(k) + '" title="' + esc(k) + '" data-act="cfg-seg" data-cfg="' + esc(base + 'cor') + '" data-v="' + esc(k) + '">' +
         '<span style="background:' + UI.cor(k, CINZA) + '"></span></button>';
     }).join('');
-    var blocoCor = C.row('Cor', '', '<div class="cfg-cores" role="radiogroup" aria-label="Cor do caminho" data-cfg="' +
-      esc(base + 'cor') + '">' + cores + '</div>');
+    var blocoCor = C.block('', C.row('Cor', '', '<div class="cfg-cores" role="radiogroup" aria-label="Cor do caminho" data-cfg="' +
+      esc(base + 'cor') + '">' + cores + '</div>'));
 
     var fora = mapaArvore(config.arvore).descendentes[id] || [];
     var proibidos = {};
