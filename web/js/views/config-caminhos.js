@@ -132,7 +132,7 @@
       botaoIcone('ph-caret-up', 'Subir', 'data-act="cam-mover" data-d="-1" ' + idAttr, !pos || pos.indice === 0) +
       botaoIcone('ph-caret-down', 'Descer', 'data-act="cam-mover" data-d="1" ' + idAttr, !pos || pos.indice >= pos.total - 1) +
       '</span>';
-    var cor = '<button type="button" class="cfg-cam-cor" data-act="abrir" data-id="cam:' + esc(id) + '" title="Cor e destino"' +
+    var cor = '<button type="button" class="cfg-cam-cor" id="cfgCamAbrir-' + esc(id) + '" data-act="abrir" data-id="cam:' + esc(id) + '" title="Cor e destino"' +
       ' aria-label="' + esc('Cor e destino de ' + nome) + '" aria-expanded="' + (aberto ? 'true' : 'false') + '">' +
       '<span class="cfg-cam-bolinha" style="background:' + UI.cor(c.cor, CINZA) + '"></span></button>';
     var nomeCampo = '<span class="cfg-cam-nome" style="--prof:' + prof + '">' +
@@ -162,9 +162,9 @@
     var base = 'cam.' + id + '.';
     var triagem = c.triagemGeral === true;
 
-    var cores = lista(objeto(config.opcoes).cores).map(function (k) {
+    var cores = lista(objeto(config.opcoes).cores).map(function (k, i) {
       var sel = texto(k) === texto(c.cor);
-      return '<button type="button" class="cfg-cor" role="radio" aria-checked="' + (sel ? 'true' : 'false') + '"' +
+      return '<button type="button" class="cfg-cor" id="cfgCor-' + esc(id) + '-' + i + '" role="radio" aria-checked="' + (sel ? 'true' : 'false') + '"' +
         ' aria-label="' + esc(k) + '" title="' + esc(k) + '" data-act="cfg-seg" data-cfg="' + esc(base + 'cor') + '" data-v="' + esc(k) + '">' +
         '<span style="background:' + UI.cor(k, CINZA) + '"></span></button>';
     }).join('');

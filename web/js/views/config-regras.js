@@ -379,14 +379,14 @@
         '<div class="cfg-seg-mini" role="radiogroup" aria-labelledby="cfgJuntar-' + esc(id) + '">' +
         [['and', 'Todas valem'], ['or', 'Qualquer uma']].map(function (o) {
           var sel = (modelo.juncao === 'or' ? 'or' : 'and') === o[0];
-          return '<button type="button" role="radio" aria-checked="' + sel + '" data-act="cond-juncao" data-id="' + esc(id) + '" data-v="' + o[0] + '">' +
+          return '<button type="button" id="cfgJuncao-' + esc(id) + '-' + o[0] + '" role="radio" aria-checked="' + sel + '" data-act="cond-juncao" data-id="' + esc(id) + '" data-v="' + o[0] + '">' +
             esc(o[1]) + '</button>';
         }).join('') + '</div></div>';
     }
     var pronto = completa(modelo);
     var json = pronto ? gerarCondicao(modelo) : regra.quando;
     return '<div class="cfg-cond"><ul class="cfg-cond-linhas">' + linhas + '</ul>' +
-      '<div class="cfg-cond-pe"><button type="button" class="btn btn-sm" data-act="cond-add" data-id="' + esc(id) + '">' + ic('ph-plus') +
+      '<div class="cfg-cond-pe"><button type="button" class="btn btn-sm" id="cfgCondAdd-' + esc(id) + '" data-act="cond-add" data-id="' + esc(id) + '">' + ic('ph-plus') +
       '<span>Adicionar condição</span></button>' + juntar + '</div>' +
       '<p class="cfg-cond-aviso" id="cfgRegraAviso-' + esc(id) + '" role="status"' + (pronto ? ' hidden' : '') + '>' + ic('ph-warning-circle') + esc(AVISO) + '</p>' +
       '<pre class="cfg-cond-json"><code id="cfgRegraJson-' + esc(id) + '">' + esc(JSON.stringify(json)) + '</code></pre></div>';
@@ -447,7 +447,7 @@
       botaoIcone('ph-caret-up', 'Subir', 'data-act="regra-mover" data-d="-1" ' + idAttr, fixa || i === 0) +
       botaoIcone('ph-caret-down', 'Descer', 'data-act="regra-mover" data-d="1" ' + idAttr, fixa || !proxima || proxima.fixa === true) +
       '</span>' +
-      '<button type="button" class="cfg-regra-n" ' + abrir + ' title="Editar" aria-label="' + esc('Editar a regra ' + (i + 1)) + '">' + (i + 1) + '</button>' +
+      '<button type="button" class="cfg-regra-n" id="cfgRegraAbrir-' + esc(id) + '" ' + abrir + ' title="Editar" aria-label="' + esc('Editar a regra ' + (i + 1)) + '">' + (i + 1) + '</button>' +
       '<button type="button" class="cfg-regra-desc" id="cfgRegraDesc-' + esc(id) + '" ' + abrir + ' title="Condição (editar no painel)">' +
       esc(regra.descricao) + '</button>' +
       '<span class="cfg-regra-destino">' + ic('ph-arrow-right') + UI.camDot(cam.cor) + '<span>' + esc(texto(cam.nomeCompleto) || texto(cam.nome)) + '</span></span>' +
