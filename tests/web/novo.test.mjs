@@ -28,6 +28,8 @@ function rotasPadrao() {
 
 async function paginaDe(papel, opcoes = {}) {
   rotasPadrao();
+  // Rotas do caso antes de a página existir: a pré-carga do catálogo já lê a do caso.
+  Object.assign(rotas, opcoes.rotas || {});
   const chave = papel + JSON.stringify(opcoes);
   if (!paginas[chave]) {
     const p = await abrirApp(nav, { me: ME[papel], movimentoReduzido: true, respostas: { auth_dev_entrar: null }, ...opcoes });
@@ -349,8 +351,7 @@ test('sem permissão ou sem tipos: aviso com o motivo e nada abre; leitura que f
     ['falha', { bruto: true, ...falha(503, 'FORA', 'O serviço não respondeu.') }, ['O serviço não respondeu.', 'ph-warning-circle', null]],
   ];
   for (const [nome, resposta, aviso] of casos) {
-    const p = await paginaDe('gestor', { marca: nome });
-    rotas['GET /api/catalogo'] = resposta;
+    const p = await paginaDe('gestor', { marca: nome, rotas: { 'GET /api/catalogo': resposta } });
     await p.evaluate(() => Marlune.views.novo.abrir({}));
     await esperarAte(p, () => !!document.querySelector('#toastRegion .toast'));
     assert.deepEqual(await toast(p), aviso, nome);
