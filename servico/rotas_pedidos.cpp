@@ -40,7 +40,7 @@ std::vector<Pedido> pedidosDoEscopo(Ctx& c, Quadro& q, const Filtros& f) {
   } else if (f.escopo == "setor") {
     v = pedidosOnde(c.db(),
                     "solicitante_id IN (SELECT id FROM pessoas WHERE setor_id IN "
-                    "(SELECT setor_id FROM gestores WHERE pessoa_id = ?)) ORDER BY criado_em DESC",
+                    "(SELECT setor_id FROM gestores WHERE pessoa_id = ?)) AND " + GESTOR_VE_SETOR + " ORDER BY criado_em DESC",
                     eu);
     std::erase_if(v, [&](const Pedido& p) { return !abertoNaAba(p.status, f.aba == "todos" ? "todos" : "abertos"); });
   } else if (f.escopo == "aprovacoes") {

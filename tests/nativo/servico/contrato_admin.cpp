@@ -311,6 +311,28 @@ TEST_F(Admin, QuemPodeAbrirRecusaSetor) {
   EXPECT_EQ(abrir(otavio, "problema-computador").status, 201);
 }
 
+TEST_F(Admin, GestorSoVeOSetorQuandoOEspacoDeixa) {
+  std::string tereza = entrar("tereza.lima"), otavio = entrar("otavio.prado");
+  auto deOutros = [&] {
+    json l = ler("/api/pedidos?escopo=setor&aba=todos&espaco=tecnologia&pageSize=200", otavio).data();
+    json v = json::array();
+    for (const auto& x : l["itens"])
+      if (x["solicitante"]["nome"] != "Otávio Prado") v.push_back(x["numero"]);
+    return v;
+  };
+  json antes = deOutros();
+  std::string doSetor;
+  for (const auto& n : antes)
+    if (doSetor.empty() && ler("/api/pedidos/" + n.get<std::string>(), otavio).data()["relacao"] == "gestor") doSetor = n;
+  ASSERT_FALSE(doSetor.empty());
+  int contador = ler("/api/nav/contadores", otavio).data()["setor"];
+  ASSERT_EQ(enviar("PATCH", "/api/admin/espaco", {{"gestorVeSetor", false}}, tereza).status, 200);
+  EXPECT_EQ(deOutros(), json::array());
+  EXPECT_EQ(ler("/api/pedidos/" + doSetor, otavio).status, 403);
+  EXPECT_LT(ler("/api/nav/contadores", otavio).data()["setor"].get<int>(), contador);
+  EXPECT_EQ(ler("/api/pedidos/PED-1055", otavio).data()["relacao"], "aprovador") << "aprovar continua com o gestor";
+}
+
 TEST_F(Admin, SecaoMesclaERestaura) {
   std::string tereza = entrar("tereza.lima");
   json antes = pacote(tereza)["config"]["score"];
