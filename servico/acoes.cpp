@@ -12,7 +12,11 @@ std::optional<std::string> relacao(const Referencia& r, const Pedido& p, const P
   if (p.solicitanteId == eu.id || std::find(extras.begin(), extras.end(), eu.id) != extras.end())
     return "solicitante";
   const Pessoa* sol = r.pessoa(p.solicitanteId);
-  if (sol && r.gestorDoSetor(eu.id, sol->setorId)) return p.status == "aprovacao" ? "aprovador" : "gestor";
+  if (sol && r.gestorDoSetor(eu.id, sol->setorId)) {
+    if (p.status == "aprovacao") return "aprovador";
+    // Com o espaço fechado, o gestor só aprova: cada pessoa vê os próprios pedidos.
+    if (r.espacos.at(p.espacoId).config.value("espaco", json::object()).value("gestorVeSetor", true)) return "gestor";
+  }
   return std::nullopt;
 }
 

@@ -94,6 +94,47 @@ ALTER TABLE idempotencia ADD COLUMN corpo_hash TEXT NOT NULL DEFAULT '';
 constexpr const char* ESQUEMA_V3 = R"SQL(
 CREATE INDEX sugestoes_pedido ON sugestoes(pedido_id, estado);
 )SQL";
+
+// Administração do espaço: o que cada tipo aceita, o destino de cada caminho no Vandro, a triagem
+// geral, as regras de roteamento (a "senão" fixa no fim), políticas de prazo e o cache do Vandro.
+// caminho_id do tipo fica por ser NOT NULL desde a v1; o caminho padrão de verdade é caminho_padrao_id
+// (nulo: vale a regra "senão"). Bancos já semeados ganham a triagem geral e a regra "senão" aqui.
+constexpr const char* ESQUEMA_V4 = R"SQL(
+ALTER TABLE tipos ADD COLUMN caminho_padrao_id INTEGER REFERENCES caminhos(id);
+UPDATE tipos SET caminho_padrao_id = caminho_id;
+ALTER TABLE tipos ADD COLUMN aceite_automatico INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tipos ADD COLUMN politica_sla_id INTEGER;
+ALTER TABLE tipos ADD COLUMN quem_pode_abrir TEXT NOT NULL DEFAULT 'todos';
+ALTER TABLE tipos ADD COLUMN setores_permitidos TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE caminhos ADD COLUMN estado_entrada TEXT NOT NULL DEFAULT 'triage';
+ALTER TABLE caminhos ADD COLUMN labels TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE caminhos ADD COLUMN vandro_team_id TEXT;
+ALTER TABLE caminhos ADD COLUMN vandro_project_id TEXT;
+ALTER TABLE caminhos ADD COLUMN triagem_geral INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE regras (
+  id INTEGER PRIMARY KEY, espaco_id INTEGER NOT NULL REFERENCES espacos(id), ordem INTEGER NOT NULL,
+  fixa INTEGER NOT NULL DEFAULT 0, quando TEXT NOT NULL, caminho_id INTEGER NOT NULL REFERENCES caminhos(id),
+  labels TEXT NOT NULL DEFAULT '[]', prioridade_minima TEXT, prioridade_maxima TEXT,
+  exige_aprovacao INTEGER, aceite_automatico INTEGER);
+CREATE INDEX regras_espaco ON regras(espaco_id, ordem);
+CREATE TABLE politicas_sla (
+  id INTEGER PRIMARY KEY, espaco_id INTEGER NOT NULL REFERENCES espacos(id), nome TEXT NOT NULL,
+  resolucao_min INTEGER, ordem INTEGER NOT NULL);
+CREATE TABLE vandro_cache (
+  modelo TEXT NOT NULL, id TEXT NOT NULL, dados TEXT NOT NULL, atualizado_em INTEGER NOT NULL,
+  PRIMARY KEY (modelo, id));
+UPDATE espacos SET config = json_set(config, '$.espaco.criarTask', 'depois_da_triagem');
+INSERT INTO caminhos (espaco_id, slug, nome, cor, limite_wip, time_key, ativo, ordem, ordem_gerenciada, triagem_geral)
+  SELECT e.id, 'triagem-geral', 'Triagem geral', '#5f6b7a', NULL, '', 1,
+         (SELECT COALESCE(MAX(ordem), 0) + 1 FROM caminhos), 0, 1
+  FROM espacos e WHERE NOT EXISTS (SELECT 1 FROM caminhos k WHERE k.espaco_id = e.id AND k.triagem_geral = 1);
+INSERT INTO regras (espaco_id, ordem, fixa, quando, caminho_id)
+  SELECT k.espaco_id, 1, 1, 'true', k.id FROM caminhos k WHERE k.triagem_geral = 1;
+INSERT INTO politicas_sla (espaco_id, nome, resolucao_min, ordem)
+  SELECT e.id, p.nome, p.minutos, p.ordem FROM espacos e,
+    (SELECT 'Pela prioridade' AS nome, NULL AS minutos, 1 AS ordem UNION ALL
+     SELECT 'Expressa · 8 h úteis', 480, 2 UNION ALL SELECT 'Projeto · 80 h úteis', 4800, 3) p;
+)SQL";
 }  // namespace
 
 bool prepararEsquema(Banco& db) {
@@ -103,6 +144,7 @@ bool prepararEsquema(Banco& db) {
   if (versao < 1) db.script(ESQUEMA_V1);
   if (versao < 2) db.script(ESQUEMA_V2);
   if (versao < 3) db.script(ESQUEMA_V3);
+  if (versao < 4) db.script(ESQUEMA_V4);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -5,11 +5,15 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <exception>
 #include <regex>
 
 namespace servico {
 
 void invalido(const std::string& msg) { throw ErroApi(400, "VALIDATION_ERROR", msg); }
+void invalidoCampo(const std::string& campo, const std::string& msg) {
+  throw ErroApi(400, "VALIDATION_ERROR", msg, campo);
+}
 void proibido(const std::string& msg) { throw ErroApi(403, "FORBIDDEN", msg); }
 void naoEncontrado(const std::string& msg) { throw ErroApi(404, "NOT_FOUND", msg); }
 void conflito(const std::string& msg) { throw ErroApi(409, "CONFLICT", msg); }
@@ -43,8 +47,11 @@ std::string Ctx::texto(const char* campo, bool obrigatorio, const std::string& m
   return v.value_or("");
 }
 
-json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId) {
-  return {{"success", false}, {"data", nullptr}, {"error", {{"code", code}, {"message", msg}, {"requestId", requestId}}}};
+json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId,
+                  const std::string& campo) {
+  json erro = {{"code", code}, {"message", msg}, {"requestId", requestId}};
+  if (!campo.empty()) erro["campo"] = campo;
+  return {{"success", false}, {"data", nullptr}, {"error", erro}};
 }
 
 std::string hashHex(const std::string& texto) {
@@ -193,6 +200,22 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
     try {
       if (req.has_header(MARCA_COMPRIMIDO)) throw ErroApi(415, "UNSUPPORTED_MEDIA_TYPE", MSG_COMPRIMIDO);
       std::lock_guard trava(s.trava());
+      s.comecarChamada();
+      // Declarada depois da trava e antes da transação: se a chamada falhar depois de recarregar a
+      // referência, o banco desfeito é lido de novo ainda com a trava.
+      struct DesfazReferencia {
+        Servico& s;
+        int excecoes = std::uncaught_exceptions();
+        ~DesfazReferencia() {
+          if (std::uncaught_exceptions() > excecoes && s.referenciaMudou()) {
+            try {
+              s.recarregarReferencia();
+            } catch (const std::exception& e) {
+              log(std::string("não foi possível reler a referência: ") + e.what());
+            }
+          }
+        }
+      } desfaz{s};
       Ctx c{s, req, rid, nullptr, json::object(), s.agora()};
       if (escrita && !req.body.empty()) c.corpo = lerCorpo(req.body);
       if (acesso == Acesso::Pessoa) {
@@ -249,7 +272,7 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
       responder(res, r.status, corpo, rid);
     } catch (const ErroApi& e) {
       if (e.status == 429) res.set_header("Retry-After", "60");
-      responder(res, e.status, envelopeErro(e.code, e.what(), rid), rid);
+      responder(res, e.status, envelopeErro(e.code, e.what(), rid, e.campo), rid);
     } catch (const std::exception& e) {
       log("erro interno " + rid + " em " + req.method + " " + req.path + ": " + e.what());
       responder(res, 500, envelopeErro("INTERNAL_ERROR", "A Marlune teve um problema agora. Tente de novo em instantes.", rid),

@@ -17,10 +17,13 @@ namespace servico {
 struct ErroApi : std::runtime_error {
   int status;
   std::string code;
-  ErroApi(int st, std::string c, const std::string& msg) : std::runtime_error(msg), status(st), code(std::move(c)) {}
+  std::string campo;  // o membro do corpo recusado, quando é um só
+  ErroApi(int st, std::string c, const std::string& msg, std::string cp = "")
+      : std::runtime_error(msg), status(st), code(std::move(c)), campo(std::move(cp)) {}
 };
 
 [[noreturn]] void invalido(const std::string& msg);     // 400 VALIDATION_ERROR
+[[noreturn]] void invalidoCampo(const std::string& campo, const std::string& msg);  // 400 com error.campo
 [[noreturn]] void proibido(const std::string& msg = "Você não tem permissão para isso.");  // 403
 [[noreturn]] void naoEncontrado(const std::string& msg = "Não encontrado.");             // 404
 [[noreturn]] void conflito(const std::string& msg);     // 409
@@ -63,7 +66,8 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
 // Corpos JSON aninhados além disso são recusados na leitura (400), antes de qualquer cópia recursiva.
 inline constexpr int PROFUNDIDADE_MAX = 256;
 
-json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId);
+json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId,
+                  const std::string& campo = "");
 
 // Corpo com Content-Encoding: 415 em qualquer caminho, sem descomprimir (o cliente nunca comprime);
 // escrita sem Content-Length (em partes ou até fechar: sem limite de tamanho no httplib): 411.

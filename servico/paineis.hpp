@@ -9,6 +9,10 @@ json contadores(Ctx& c);
 json dadosInicio(Ctx& c);
 json dadosPainel(Ctx& c, const std::string& periodo);
 
+// Condição SQL sobre pedidos (sem apelido ou com o apelido p): o espaço deixa o gestor ver o setor inteiro.
+inline const std::string GESTOR_VE_SETOR =
+    "espaco_id IN (SELECT id FROM espacos WHERE json_extract(config, '$.espaco.gestorVeSetor') IS NOT 0)";
+
 // Espaço onde a pessoa trabalha agora: o primeiro em que é da equipe, senão o principal.
 const Espaco& espacoAtual(const Ctx& c);
 

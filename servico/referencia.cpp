@@ -1,5 +1,8 @@
 #include "referencia.hpp"
 
+#include <algorithm>
+#include <functional>
+
 namespace servico {
 
 namespace {
@@ -31,8 +34,8 @@ Referencia Referencia::carregar(Banco& db) {
   }
   {
     auto c = db.consulta(
-        "SELECT id, espaco_id, slug, nome, pai_id, cor, limite_wip, time_key, ativo, ordem, ordem_gerenciada "
-        "FROM caminhos ORDER BY ordem, id");
+        "SELECT id, espaco_id, slug, nome, pai_id, cor, limite_wip, time_key, ativo, ordem, ordem_gerenciada, "
+        "estado_entrada, labels, vandro_team_id, vandro_project_id, triagem_geral FROM caminhos ORDER BY ordem, id");
     while (c.passo()) {
       Caminho k;
       k.id = c.inteiro(0);
@@ -46,6 +49,11 @@ Referencia Referencia::carregar(Banco& db) {
       k.ativo = c.inteiro(8) != 0;
       k.ordem = static_cast<int>(c.inteiro(9));
       k.ordemGerenciada = c.inteiro(10) != 0;
+      k.estadoEntrada = c.texto(11);
+      k.labels = json::parse(c.texto(12));
+      k.vandroTeamId = c.textoOpc(13);
+      k.vandroProjectId = c.textoOpc(14);
+      k.triagemGeral = c.inteiro(15) != 0;
       r.caminhos[k.id] = k;
     }
     for (auto& [id, k] : r.caminhos) {
@@ -61,7 +69,8 @@ Referencia Referencia::carregar(Banco& db) {
   {
     auto c = db.consulta(
         "SELECT id, espaco_id, slug, nome, descricao, icone, exige_aprovacao, confidencial, caminho_id, "
-        "resolucao_min, campos, placeholders, ajuda, palavras, ordem, ativo FROM tipos ORDER BY ordem, id");
+        "resolucao_min, campos, placeholders, ajuda, palavras, ordem, ativo, caminho_padrao_id, aceite_automatico, "
+        "politica_sla_id, quem_pode_abrir, setores_permitidos FROM tipos ORDER BY ordem, id");
     while (c.passo()) {
       Tipo t;
       t.id = c.inteiro(0);
@@ -80,8 +89,45 @@ Referencia Referencia::carregar(Banco& db) {
       t.palavras = c.texto(13);
       t.ordem = static_cast<int>(c.inteiro(14));
       t.ativo = c.inteiro(15) != 0;
+      t.caminhoPadraoId = c.inteiroOpc(16);
+      t.aceiteAutomatico = c.inteiro(17) != 0;
+      t.politicaSlaId = c.inteiroOpc(18);
+      t.quemPodeAbrir = c.texto(19);
+      for (const auto& s : json::parse(c.texto(20)))
+        if (s.is_number_integer()) t.setoresPermitidos.push_back(s.get<std::int64_t>());
       r.tipos[t.id] = t;
     }
+  }
+  {
+    auto c = db.consulta(
+        "SELECT id, espaco_id, ordem, fixa, quando, caminho_id, labels, prioridade_minima, prioridade_maxima, "
+        "exige_aprovacao, aceite_automatico FROM regras ORDER BY espaco_id, fixa, ordem, id");
+    while (c.passo()) {
+      Regra g;
+      g.id = c.inteiro(0);
+      g.espacoId = c.inteiro(1);
+      g.ordem = static_cast<int>(c.inteiro(2));
+      g.fixa = c.inteiro(3) != 0;
+      g.quando = json::parse(c.texto(4));
+      g.caminhoId = c.inteiro(5);
+      g.labels = json::parse(c.texto(6));
+      g.prioridadeMinima = c.textoOpc(7);
+      g.prioridadeMaxima = c.textoOpc(8);
+      if (auto v = c.inteiroOpc(9)) g.exigeAprovacao = *v != 0;
+      if (auto v = c.inteiroOpc(10)) g.aceiteAutomatico = *v != 0;
+      r.regras.push_back(std::move(g));
+    }
+  }
+  {
+    auto c = db.consulta("SELECT id, espaco_id, nome, resolucao_min FROM politicas_sla");
+    while (c.passo()) r.politicas[c.inteiro(0)] = {c.inteiro(0), c.inteiro(1), c.texto(2), c.inteiroOpc(3)};
+  }
+  // O caminho e o prazo que valem para o tipo saem do padrão dele, da regra "senão" e da política.
+  for (auto& [id, t] : r.tipos) {
+    if (t.caminhoPadraoId && r.caminhos.contains(*t.caminhoPadraoId)) t.caminhoId = *t.caminhoPadraoId;
+    else if (const Regra* f = r.regraFixa(t.espacoId)) t.caminhoId = f->caminhoId;
+    if (t.politicaSlaId && r.politicas.contains(*t.politicaSlaId) && r.politicas[*t.politicaSlaId].resolucaoMin)
+      t.resolucaoMin = r.politicas[*t.politicaSlaId].resolucaoMin;
   }
   {
     auto c = db.consulta("SELECT pessoa_id, espaco_id, papel FROM papeis");
@@ -163,6 +209,32 @@ json Referencia::refPessoa(std::optional<std::int64_t> id, bool comSetor) const 
 }
 json Referencia::caminhoJson(const Caminho& c) const {
   return {{"slug", c.slug}, {"nome", c.nome}, {"nomeCompleto", c.nomeCompleto}, {"cor", c.cor}, {"timeKey", c.timeKey}};
+}
+
+const Regra* Referencia::regraFixa(std::int64_t espacoId) const {
+  for (const auto& g : regras)
+    if (g.espacoId == espacoId && g.fixa) return &g;
+  return nullptr;
+}
+
+std::vector<const Caminho*> Referencia::arvore(std::int64_t espacoId) const {
+  std::vector<const Caminho*> ativos, v;
+  for (const auto& [id, k] : caminhos)
+    if (k.espacoId == espacoId && k.ativo) ativos.push_back(&k);
+  std::stable_sort(ativos.begin(), ativos.end(), [](const Caminho* a, const Caminho* b) { return a->ordem < b->ordem; });
+  // Um filho de caminho desativado sobe para a raiz: ninguém some da árvore.
+  auto raiz = [&](const Caminho& k) {
+    return !k.paiId || !caminhos.contains(*k.paiId) || !caminhos.at(*k.paiId).ativo;
+  };
+  std::function<void(std::optional<std::int64_t>)> descer = [&](std::optional<std::int64_t> pai) {
+    for (const Caminho* k : ativos) {
+      if (pai ? k->paiId != pai : !raiz(*k)) continue;
+      v.push_back(k);
+      descer(k->id);
+    }
+  };
+  descer(std::nullopt);
+  return v;
 }
 
 std::string papelRotulo(const std::string& papel, bool gestor) {

@@ -43,17 +43,39 @@ struct Caminho {
   std::string slug, nome, nomeCompleto, cor;
   std::optional<std::int64_t> paiId, limiteWip;
   std::string timeKey;
-  bool ativo = true, ordemGerenciada = false;
+  bool ativo = true, ordemGerenciada = false, triagemGeral = false;
   int ordem = 0;
+  std::string estadoEntrada = "triage";
+  json labels = json::array();
+  std::optional<std::string> vandroTeamId, vandroProjectId;
 };
 
 struct Tipo {
+  // caminhoId: para onde o tipo vai quando nenhuma regra decide (o padrão dele, senão o da regra "senão").
   std::int64_t id = 0, espacoId = 0, caminhoId = 0;
+  std::optional<std::int64_t> caminhoPadraoId, politicaSlaId;
   std::string slug, nome, descricao, icone, ajuda, palavras;
-  bool exigeAprovacao = false, confidencial = false, ativo = true;
+  bool exigeAprovacao = false, confidencial = false, ativo = true, aceiteAutomatico = false;
   std::optional<std::int64_t> resolucaoMin;
   json campos, placeholders;
   int ordem = 0;
+  std::string quemPodeAbrir = "todos";
+  std::vector<std::int64_t> setoresPermitidos;
+};
+
+struct Regra {
+  std::int64_t id = 0, espacoId = 0, caminhoId = 0;
+  int ordem = 0;
+  bool fixa = false;
+  json quando, labels;
+  std::optional<std::string> prioridadeMinima, prioridadeMaxima;
+  std::optional<bool> exigeAprovacao, aceiteAutomatico;
+};
+
+struct PoliticaSla {
+  std::int64_t id = 0, espacoId = 0;
+  std::string nome;
+  std::optional<std::int64_t> resolucaoMin;
 };
 
 inline const std::set<std::string> EQUIPE = {"admin", "triador", "atendente"};
@@ -64,6 +86,8 @@ struct Referencia {
   std::map<std::int64_t, Espaco> espacos;
   std::map<std::int64_t, Caminho> caminhos;
   std::map<std::int64_t, Tipo> tipos;
+  std::vector<Regra> regras;  // por espaço e ordem; a fixa por último
+  std::map<std::int64_t, PoliticaSla> politicas;
   std::map<std::pair<std::int64_t, std::int64_t>, std::string> papeis;  // (pessoa, espaço) → papel
   std::map<std::int64_t, std::set<std::int64_t>> gestores;              // pessoa → setores
 
@@ -85,6 +109,8 @@ struct Referencia {
   json refPessoa(const Pessoa& p, bool comSetor = true) const;
   json refPessoa(std::optional<std::int64_t> id, bool comSetor = true) const;
   json caminhoJson(const Caminho& c) const;
+  const Regra* regraFixa(std::int64_t espacoId) const;
+  std::vector<const Caminho*> arvore(std::int64_t espacoId) const;  // ativos, pais antes dos filhos
 };
 
 std::string papelRotulo(const std::string& papel, bool gestor);

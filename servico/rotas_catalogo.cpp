@@ -1,7 +1,10 @@
 // Referência para as telas: catálogo, classificação do formulário novo, filas, setores e o espaço.
+#include "abertura.hpp"
 #include "ia.hpp"
 #include "paineis.hpp"
 #include "rotas.hpp"
+
+#include <algorithm>
 
 namespace servico {
 
@@ -30,8 +33,13 @@ const Espaco& espacoDaQuery(Ctx& c) {
 json catalogo(Ctx& c) {
   const Espaco& e = espacoDaQuery(c);
   json tipos = json::array();
-  for (const auto& [id, t] : c.ref().tipos) {
-    if (!t.ativo || t.espacoId != e.id) continue;
+  auto motivo = motivoEspaco(c.ref(), e, *c.eu);
+  std::vector<const Tipo*> ordem;
+  for (const auto& [id, t] : c.ref().tipos)
+    if (t.ativo && t.espacoId == e.id && !motivo && !motivoTipo(c.ref(), t, *c.eu)) ordem.push_back(&t);
+  std::stable_sort(ordem.begin(), ordem.end(), [](const Tipo* a, const Tipo* b) { return a->ordem < b->ordem; });
+  for (const Tipo* tp : ordem) {
+    const Tipo& t = *tp;
     tipos.push_back({{"slug", t.slug}, {"nome", t.nome}, {"descricao", t.descricao}, {"icone", t.icone},
                      {"selos", {{"aprovacaoGestor", t.exigeAprovacao}}}, {"placeholders", t.placeholders},
                      {"ajudaDetalhes", t.ajuda.empty() ? json(nullptr) : json(t.ajuda)}, {"campos", t.campos}});
@@ -40,7 +48,7 @@ json catalogo(Ctx& c) {
   perguntas["ajuda"] = "Duas perguntas que dá para verificar. Ninguém precisa dizer \"é urgente\".";
   bool pode = !tipos.empty();
   return {{"podeAbrir", pode},
-          {"motivo", pode ? json(nullptr) : json("Nenhum tipo de pedido aberto para você neste espaço.")},
+          {"motivo", pode ? json(nullptr) : json(motivo.value_or("Nenhum tipo de pedido aberto para você neste espaço."))},
           {"espaco", {{"slug", e.slug}, {"nome", e.nome}, {"destino", e.destino}}},
           {"tipos", tipos},
           {"perguntas", perguntas}};

@@ -1,6 +1,8 @@
 // Leituras de pedidos (listas por escopo, detalhe, score, sugestões) e a abertura de um pedido.
+#include "abertura.hpp"
 #include "ia.hpp"
 #include "paineis.hpp"
+#include "roteamento.hpp"
 #include "rotas.hpp"
 
 #include <algorithm>
@@ -38,7 +40,7 @@ std::vector<Pedido> pedidosDoEscopo(Ctx& c, Quadro& q, const Filtros& f) {
   } else if (f.escopo == "setor") {
     v = pedidosOnde(c.db(),
                     "solicitante_id IN (SELECT id FROM pessoas WHERE setor_id IN "
-                    "(SELECT setor_id FROM gestores WHERE pessoa_id = ?)) ORDER BY criado_em DESC",
+                    "(SELECT setor_id FROM gestores WHERE pessoa_id = ?)) AND " + GESTOR_VE_SETOR + " ORDER BY criado_em DESC",
                     eu);
     std::erase_if(v, [&](const Pedido& p) { return !abertoNaAba(p.status, f.aba == "todos" ? "todos" : "abertos"); });
   } else if (f.escopo == "aprovacoes") {
@@ -214,6 +216,8 @@ Resposta abrir(Ctx& c) {
   std::string slug = c.texto("tipo", true, "Escolha um tipo de pedido.", 100);
   const Tipo* t = r.tipoPorSlug(e->id, slug);
   if (!t || !t->ativo) invalido("Escolha um tipo de pedido deste espaço.");
+  if (auto motivo = motivoEspaco(r, *e, *c.eu)) proibido(*motivo);
+  if (auto motivo = motivoTipo(r, *t, *c.eu)) proibido(*motivo);
   std::string titulo = c.texto("titulo", true, "Dê um título ao pedido para seguir.", 180);
   std::string descricao = c.textoOpc("descricao", 10000).value_or("");
   std::string impacto = c.textoOpc("impacto", 40).value_or("");
@@ -221,34 +225,60 @@ Resposta abrir(Ctx& c) {
   if (!opcaoValida(*e, "impacto", impacto) || !opcaoValida(*e, "urgencia", urgencia))
     invalido("Responda quem é afetado e se o trabalho parou.");
   json campos = validarCampos(*t, c.membro("campos"));
-  std::string nivel = e->config["prioridade"]["matriz"][impacto][urgencia].get<std::string>();
   std::optional<std::int64_t> sugestao;
   if (const json& s = c.membro("iaSugestaoId"); !s.is_null()) {
     std::string sv = s.is_string() ? s.get<std::string>() : s.is_number_integer() ? std::to_string(s.get<std::int64_t>()) : "";
     if (!sv.empty() && sv.size() < 18 && std::all_of(sv.begin(), sv.end(), ::isdigit)) sugestao = std::stoll(sv);
   }
+  const json& cfgEspaco = e->config.value("espaco", json::object());
+  bool confidencial = t->confidencial || cfgEspaco.value("confidencialPadrao", false);
 
-  // Passa pelo gestor quando o tipo pede e o setor tem alguém que não seja a própria pessoa.
+  // A primeira regra que casa decide caminho, labels, piso e teto e pode trocar aprovação e aceite do tipo.
+  Rota destino = rotear(r, *t, variaveisDoPedido(*t, impacto, urgencia, c.eu->setorNome, confidencial, campos));
+  if (!destino.caminho) conflito("Nenhum caminho ativo recebe pedidos deste tipo. Avise quem administra o espaço.");
+  std::string nivel = e->config["prioridade"]["matriz"][impacto][urgencia].get<std::string>();
+  std::string nivelNota = "pela matriz impacto × urgência";
+  json labels = json::array();
+  bool exigeAprovacao = t->exigeAprovacao, aceite = t->aceiteAutomatico;
+  if (const Regra* g = destino.regra) {
+    std::string limitado = limitarNivel(nivel, g->prioridadeMinima, g->prioridadeMaxima);
+    if (limitado != nivel) {
+      nivel = limitado;
+      nivelNota = "pela regra de roteamento";
+    }
+    labels = g->labels;
+    if (g->exigeAprovacao) exigeAprovacao = *g->exigeAprovacao;
+    if (g->aceiteAutomatico) aceite = *g->aceiteAutomatico;
+  }
+
+  // Passa pelo gestor quando o tipo (ou a regra) pede e o setor tem alguém que não seja a própria pessoa.
   std::vector<std::int64_t> gestores;
-  if (t->exigeAprovacao && c.eu->setorId)
+  if (exigeAprovacao && c.eu->setorId)
     for (const auto& [pessoa, setores] : r.gestores)
       if (setores.contains(*c.eu->setorId) && pessoa != c.eu->id) gestores.push_back(pessoa);
-  std::string status = gestores.empty() ? "triagem" : "aprovacao";
+  std::string status = !gestores.empty() ? "aprovacao" : aceite ? "fila" : "triagem";
   std::int64_t numero = c.db().inteiro("SELECT COALESCE(MAX(numero), 1000) + 1 FROM pedidos").value_or(1001);
   c.db().executar(
       "INSERT INTO pedidos (numero, espaco_id, tipo_id, caminho_id, titulo, descricao, campos, impacto, urgencia, nivel, "
-      "nivel_nota, status, solicitante_id, criado_em, sla_inicio, confidencial, ia_sugestao_id) "
-      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-      numero, e->id, t->id, t->caminhoId, titulo, descricao, campos.dump(), impacto, urgencia, nivel,
-      "pela matriz impacto × urgência", status, c.eu->id, c.agora,
-      status == "triagem" ? std::optional<std::int64_t>(c.agora) : std::nullopt, t->confidencial, sugestao);
+      "nivel_nota, status, solicitante_id, criado_em, sla_inicio, confidencial, ia_sugestao_id, labels) "
+      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      numero, e->id, t->id, destino.caminho->id, titulo, descricao, campos.dump(), impacto, urgencia, nivel, nivelNota,
+      status, c.eu->id, c.agora, status == "aprovacao" ? std::nullopt : std::optional<std::int64_t>(c.agora),
+      confidencial, sugestao, labels.dump());
   Pedido p = *pedidoPorNumero(c.db(), numero);
   historico(c, p, c.eu->id, "abertura", "abriu o pedido",
             json::array({{{"texto", "abriu o pedido em "}, {"negrito", false}}, {{"texto", t->nome}, {"negrito", true}}}));
+  if (status == "fila")
+    historico(c, p, std::nullopt, "aceito", "entrou direto na fila de " + destino.caminho->nomeCompleto,
+              json::array({{{"texto", "entrou direto na fila de "}, {"negrito", false}},
+                           {{"texto", destino.caminho->nomeCompleto}, {"negrito", true}}}));
+  if (e->destino == "vandro" && status != "aprovacao" &&
+      (status == "fila" || cfgEspaco.value("criarTask", "depois_da_triagem") == "ao_rotear"))
+    criarVinculo(c, p);
   if (status == "aprovacao") {
     for (auto g : gestores)
       notificar(c, g, numeroTexto(numero) + " espera a sua aprovação", "ph-check-square", numero, true);
-  } else {
+  } else if (status == "triagem") {
     for (const auto& [k, papel] : r.papeis)
       if (k.second == e->id && (papel == "admin" || papel == "triador"))
         notificar(c, k.first, numeroTexto(numero) + " chegou na triagem", "ph-tray", numero, false);
@@ -257,7 +287,9 @@ Resposta abrir(Ctx& c) {
   const Caminho& cam = r.caminhos.at(p.caminhoId);
   return {201,
           {{"pedido", registro(c, q, p, Forma::Detalhe)},
-           {"rota", {{"caminho", {{"slug", cam.slug}, {"nome", cam.nomeCompleto}}}}}}};
+           {"rota",
+            {{"caminho", {{"slug", cam.slug}, {"nome", cam.nomeCompleto}}},
+             {"regraId", destino.regra ? json(std::to_string(destino.regra->id)) : json(nullptr)}}}}};
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ json contadores(Ctx& c) {
   if (gestor) {
     j["setor"] = c.db().inteiro(
                           "SELECT COUNT(*) FROM pedidos p JOIN pessoas s ON s.id = p.solicitante_id "
-                          "WHERE p.status NOT IN ('encerrado','cancelado') AND "
+                          "WHERE p.status NOT IN ('encerrado','cancelado') AND " + GESTOR_VE_SETOR + " AND "
                           "s.setor_id IN (SELECT setor_id FROM gestores WHERE pessoa_id = ?)",
                           eu)
                      .value_or(0);

@@ -1,6 +1,8 @@
 #include "semente.hpp"
 
+#include "config_padrao.hpp"
 #include "semente_dados.hpp"
+#include "vandro.hpp"
 #include "tempo.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,39 +18,6 @@ using json = nlohmann::json;
 using namespace semente;
 
 namespace {
-
-const json PERGUNTAS = json::parse(R"({
-  "impacto": {"pergunta": "Quem é afetado?", "opcoes": [
-    {"valor": "eu", "rotulo": "Só eu", "ajuda": "o problema é só comigo"},
-    {"valor": "equipe", "rotulo": "Minha equipe", "ajuda": "várias pessoas do setor"},
-    {"valor": "empresa", "rotulo": "A empresa toda", "ajuda": "clientes ou vários setores"}]},
-  "urgencia": {"pergunta": "O trabalho parou?", "opcoes": [
-    {"valor": "espera", "rotulo": "Dá para esperar", "ajuda": "sigo trabalhando normalmente"},
-    {"valor": "atrapalha", "rotulo": "Atrapalha, mas sigo", "ajuda": "tem um jeito de contornar"},
-    {"valor": "parado", "rotulo": "Estou parado", "ajuda": "não consigo trabalhar"}]}
-})");
-
-json configEspaco(bool vandro) {
-  return {
-      {"espaco",
-       {{"quemPodeAbrir", "todos"}, {"resolvidoFechaDias", 5}, {"permiteReabrir", true}, {"confidencialPadrao", false},
-        {"criarTask", vandro ? "aceite" : "nunca"}}},
-      {"sla", {{"alertaPct", 75}, {"metaSla", 90}}},
-      {"score", {{"pesoPrioridade", 1}, {"pesoPrazo", 1}, {"pesoIdade", 1}, {"bonusSolicitante", 5}}},
-      {"prioridade",
-       {{"niveis",
-         json::array({{{"nivel", "P1"}, {"rotulo", "Urgente"}, {"base", 100}, {"resolucaoHoras", 4}},
-                      {{"nivel", "P2"}, {"rotulo", "Alta"}, {"base", 60}, {"resolucaoHoras", 16}},
-                      {{"nivel", "P3"}, {"rotulo", "Média"}, {"base", 30}, {"resolucaoHoras", 40}},
-                      {{"nivel", "P4"}, {"rotulo", "Baixa"}, {"base", 10}, {"resolucaoHoras", 160}}})},
-        {"matriz",
-         {{"empresa", {{"parado", "P1"}, {"atrapalha", "P2"}, {"espera", "P3"}}},
-          {"equipe", {{"parado", "P2"}, {"atrapalha", "P3"}, {"espera", "P3"}}},
-          {"eu", {{"parado", "P3"}, {"atrapalha", "P3"}, {"espera", "P4"}}}}}}},
-      {"perguntas", PERGUNTAS},
-      {"ia", {{"ativa", true}, {"limiarDuplicata", 0.4}}},
-      {"vandro", {{"ordemGerenciada", false}}}};
-}
 
 json calendario() {
   return {{"dias", {1, 2, 3, 4, 5}},
@@ -127,27 +96,91 @@ class Semeador {
           k.wip > 0 ? std::optional<std::int64_t>(k.wip) : std::nullopt, k.time, k.ativo, ++ordem);
       caminhos_[k.slug] = db_.ultimoId();
       timeDe_[k.slug] = k.time;
+      if (std::string(k.espaco) == "tecnologia" && *k.time)
+        db_.executar("UPDATE caminhos SET vandro_team_id = ?, ordem_gerenciada = 1 WHERE id = ?",
+                     idTimeVandro(k.time), db_.ultimoId());
+    }
+    // Sub-caminhos ficam no time do pai e se diferenciam pelas labels.
+    for (const auto& [slug, labels] : std::map<std::string, json>{{"rede", {"rede"}}, {"acessos", {"acesso"}},
+                                                                    {"erp", {"erp"}}, {"bi", {"dados"}}})
+      db_.executar("UPDATE caminhos SET labels = ? WHERE id = ?", labels.dump(), caminhos_[slug]);
+    db_.executar("UPDATE caminhos SET vandro_project_id = 'pj-erp' WHERE id = ?", caminhos_["erp"]);
+    db_.executar("UPDATE caminhos SET vandro_project_id = 'pj-galpoes' WHERE id = ?", caminhos_["rede"]);
+    for (const char* e : {"tecnologia", "facilities"}) {
+      db_.executar(
+          "INSERT INTO caminhos (espaco_id, slug, nome, cor, time_key, ativo, ordem, ordem_gerenciada, triagem_geral, "
+          "vandro_team_id) VALUES (?, 'triagem-geral', 'Triagem geral', '#5f6b7a', ?, 1, ?, 0, 1, ?)",
+          espacos_[e], std::string(e) == "tecnologia" ? "OPS" : "", ++ordem,
+          std::string(e) == "tecnologia" ? std::optional<std::string>(idTimeVandro("OPS")) : std::nullopt);
+      triagemGeral_[e] = db_.ultimoId();
     }
     for (int i = 0; i < N_TIPOS; ++i) {
       const auto& t = TIPOS[i];
+      // "Outra coisa" não tem caminho próprio: cai na regra "senão", que leva à triagem geral.
+      std::optional<std::int64_t> padrao;
+      if (std::string(t.slug) != "outro") padrao = caminhos_[t.caminho];
       db_.executar(
           "INSERT INTO tipos (espaco_id, slug, nome, descricao, icone, exige_aprovacao, caminho_id, campos, "
-          "placeholders, ajuda, palavras, ordem) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+          "placeholders, ajuda, palavras, ordem, caminho_padrao_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
           espacos_[t.espaco], t.slug, t.nome, t.descricao, t.icone, t.aprovacao, caminhos_[t.caminho],
-          json::parse(t.campos).dump(), json::parse(t.placeholders).dump(), t.ajuda, t.palavras, i + 1);
+          json::parse(t.campos).dump(), json::parse(t.placeholders).dump(), t.ajuda, t.palavras, i + 1, padrao);
       tipos_[t.slug] = {db_.ultimoId(), i};
     }
+    regras();
+    atualizarCacheVandro(db_, agora_);
     pedidos();
   }
 
  private:
+  // Umas regras que mostram o roteamento; a "senão" fica por último e leva à triagem geral.
+  void regras() {
+    struct Linha {
+      const char* espaco;
+      const char* quando;
+      const char* caminho;
+      const char* labels;
+      const char* piso;
+      std::optional<bool> aceite;
+    };
+    const Linha linhas[] = {
+        {"tecnologia",
+         R"({"and":[{"==":[{"var":"tipo"},"rede-wifi"]},{"==":[{"var":"impacto"},"empresa"]}]})", "infra",
+         R"(["rede"])", "P2", std::nullopt},
+        {"tecnologia",
+         R"({"and":[{"==":[{"var":"tipo"},"acesso-sistema"]},{"in":[{"var":"campos.sistema"},["ERP"]]}]})", "erp",
+         R"(["acesso"])", nullptr, std::nullopt},
+        {"tecnologia",
+         R"({"and":[{"==":[{"var":"tipo"},"erro-erp"]},{"==":[{"var":"urgencia"},"parado"]},{"==":[{"var":"setor"},"Financeiro"]}]})",
+         "erp", R"(["diretoria"])", "P2", std::nullopt},
+        {"facilities",
+         R"({"and":[{"==":[{"var":"tipo"},"copa"]},{"!=":[{"var":"urgencia"},"parado"]}]})", "copa", "[]", nullptr,
+         true},
+    };
+    std::map<std::string, int> ordem;
+    for (const auto& l : linhas)
+      db_.executar(
+          "INSERT INTO regras (espaco_id, ordem, fixa, quando, caminho_id, labels, prioridade_minima, aceite_automatico) "
+          "VALUES (?,?,0,?,?,?,?,?)",
+          espacos_[l.espaco], ++ordem[l.espaco], json::parse(l.quando).dump(), caminhos_[l.caminho], l.labels,
+          l.piso ? std::optional<std::string>(l.piso) : std::nullopt, l.aceite);
+    for (const char* e : {"tecnologia", "facilities"}) {
+      db_.executar("INSERT INTO regras (espaco_id, ordem, fixa, quando, caminho_id) VALUES (?,?,1,'true',?)",
+                   espacos_[e], ordem[e] + 1, triagemGeral_[e]);
+      int i = 0;
+      for (const auto& [nome, minutos] : std::vector<std::pair<const char*, std::optional<std::int64_t>>>{
+               {"Pela prioridade", std::nullopt}, {"Expressa · 8 h úteis", 480}, {"Projeto · 80 h úteis", 4800}})
+        db_.executar("INSERT INTO politicas_sla (espaco_id, nome, resolucao_min, ordem) VALUES (?,?,?,?)", espacos_[e],
+                     nome, minutos, ++i);
+    }
+  }
+
   void gestor(const char* login, const char* setor) {
     db_.executar("INSERT INTO gestores (pessoa_id, setor_id) VALUES (?,?)", pessoas_[login], setores_[setor]);
     gestorDe_[setores_[setor]] = pessoas_[login];
   }
   void espaco(const char* slug, const char* nome, const char* destino, const json& labels) {
     db_.executar("INSERT INTO espacos (slug, nome, destino, config, calendario, labels) VALUES (?,?,?,?,?,?)", slug,
-                 nome, destino, configEspaco(std::string(destino) == "vandro").dump(), calendario().dump(), labels.dump());
+                 nome, destino, configEspacoPadrao(std::string(destino) == "vandro").dump(), calendario().dump(), labels.dump());
     espacos_[slug] = db_.ultimoId();
     destino_[db_.ultimoId()] = destino;
   }
@@ -186,7 +219,7 @@ class Semeador {
   }
 
   std::string nivel(const std::string& impacto, const std::string& urgencia) {
-    return configEspaco(true)["prioridade"]["matriz"][impacto][urgencia].get<std::string>();
+    return configPadrao("prioridade", true)["matriz"][impacto][urgencia].get<std::string>();
   }
 
   std::string codigoVandro(const std::string& time) {
@@ -396,7 +429,7 @@ class Semeador {
 
   Banco& db_;
   std::int64_t agora_;
-  std::map<std::string, std::int64_t> setores_, pessoas_, espacos_, caminhos_;
+  std::map<std::string, std::int64_t> setores_, pessoas_, espacos_, caminhos_, triagemGeral_;
   std::map<std::string, std::string> timeDe_;
   std::map<std::string, std::pair<std::int64_t, int>> tipos_;
   std::map<std::int64_t, std::int64_t> gestorDe_;

@@ -1,5 +1,6 @@
 #include "servico.hpp"
 
+#include "admin.hpp"
 #include "certificados.hpp"
 #include "esquema.hpp"
 #include "http.hpp"
@@ -98,7 +99,17 @@ void Servico::abrir() {
   recarregarReferencia();
 }
 
-void Servico::recarregarReferencia() { ref_ = std::make_unique<Referencia>(Referencia::carregar(*db_)); }
+void Servico::recarregarReferencia() {
+  auto nova = std::make_unique<Referencia>(Referencia::carregar(*db_));
+  if (ref_) aposentadas_.push_back(std::move(ref_));
+  ref_ = std::move(nova);
+  mudou_ = true;
+}
+
+void Servico::comecarChamada() {
+  aposentadas_.clear();
+  mudou_ = false;
+}
 
 std::string Servico::novoRequestId() {
   std::uint64_t n;
@@ -132,6 +143,7 @@ void registrarRotas(httplib::Server& srv, Servico& s) {
   rotasAcoes(srv, s);
   rotasInicio(srv, s);
   rotasCatalogo(srv, s);
+  rotasAdmin(srv, s);
   registrarAtualizacoes(srv, s);
   srv.set_error_handler([&s](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status < 400) return;

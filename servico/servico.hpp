@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -36,7 +37,12 @@ class Servico {
   Banco& db() { return *db_; }
   std::mutex& trava() { return trava_; }
   const Referencia& ref() const { return *ref_; }
+  // Lê a referência de novo. A anterior fica viva até a próxima chamada: quem a lia nesta chamada
+  // (a pessoa autenticada, por exemplo) segue com ponteiros válidos.
   void recarregarReferencia();
+  // Começo de cada chamada (com a trava): solta as referências aposentadas.
+  void comecarChamada();
+  bool referenciaMudou() const { return mudou_; }
   std::int64_t agora() const { return relogio_(); }
   std::string novoRequestId();
 
@@ -48,6 +54,8 @@ class Servico {
   Relogio relogio_;
   std::unique_ptr<Banco> db_;
   std::unique_ptr<Referencia> ref_;
+  std::vector<std::unique_ptr<Referencia>> aposentadas_;
+  bool mudou_ = false;
   std::mutex trava_;
   std::mutex travaId_;
   std::uint64_t sequencia_ = 0;

@@ -1,6 +1,11 @@
 // Páginas simples do Vandro de mentira: a lista de tasks e a página de cada uma.
+#include "vandro.hpp"
+
 #include "http.hpp"
 #include "pedido.hpp"
+
+#include <algorithm>
+#include <cctype>
 
 #include <regex>
 
@@ -31,7 +36,56 @@ std::string pagina(const std::string& titulo, const std::string& corpo) {
          esc(titulo) + "</h1>" + corpo + "</body></html>";
 }
 
+struct Time {
+  const char* key;
+  const char* nome;
+};
+const Time TIMES[] = {{"INF", "Infraestrutura"}, {"ACE", "Acessos"},          {"SIS", "Sistemas"},
+                      {"DAD", "Dados"},          {"OPS", "Operações de TI"}, {"TEL", "Telefonia"},
+                      {"MRL", "Marlune"}};
+const std::pair<const char*, const char*> PROJETOS[] = {
+    {"pj-sustentacao", "Sustentação 2027"}, {"pj-erp", "Migração do ERP"}, {"pj-galpoes", "Wi-Fi dos galpões"}};
+
+std::string idLabel(const std::string& nome) {
+  std::string id = "lb-";
+  for (unsigned char ch : nome) id += std::isalnum(ch) ? static_cast<char>(std::tolower(ch)) : '-';
+  return id;
+}
+
 }  // namespace
+
+std::string idTimeVandro(const std::string& key) {
+  std::string id = "tm-";
+  for (unsigned char ch : key) id += static_cast<char>(std::tolower(ch));
+  return id;
+}
+
+json vandroEntradas(Banco& db, const std::string& modelo) {
+  json v = json::array();
+  if (modelo == "team") {
+    for (const auto& t : TIMES) v.push_back({{"id", idTimeVandro(t.key)}, {"data", {{"key", t.key}, {"name", t.nome}}}});
+  } else if (modelo == "project") {
+    for (const auto& [id, nome] : PROJETOS) v.push_back({{"id", id}, {"data", {{"name", nome}}}});
+  } else if (modelo == "label") {
+    // As labels do Vandro são as que os espaços ligados a ele usam.
+    std::vector<std::string> nomes;
+    auto q = db.consulta("SELECT labels FROM espacos WHERE destino = 'vandro'");
+    while (q.passo())
+      for (const auto& l : json::parse(q.texto(0)))
+        if (l.contains("nome") && std::find(nomes.begin(), nomes.end(), l["nome"].get<std::string>()) == nomes.end())
+          nomes.push_back(l["nome"].get<std::string>());
+    for (const auto& n : nomes) v.push_back({{"id", idLabel(n)}, {"data", {{"name", n}}}});
+  }
+  return v;
+}
+
+void atualizarCacheVandro(Banco& db, std::int64_t agora) {
+  db.executar("DELETE FROM vandro_cache");
+  for (const char* modelo : {"team", "project", "label"})
+    for (const auto& e : vandroEntradas(db, modelo))
+      db.executar("INSERT INTO vandro_cache (modelo, id, dados, atualizado_em) VALUES (?,?,?,?)", modelo,
+                  e["id"].get<std::string>(), e["data"].dump(), agora);
+}
 
 void registrarVandro(httplib::Server& srv, Servico& s) {
   srv.set_tcp_nodelay(true);

@@ -64,9 +64,11 @@ class ServicoTeste : public ::testing::Test {
     httplib::Headers h = {{"Accept", "application/json"}, {"User-Agent", "MarluneDesktop/0.2.1"}};
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
     if (!chave.empty()) h.emplace("Idempotency-Key", chave);
-    httplib::Result r = metodo == "GET" ? cli_->Get(caminho.c_str(), h)
-                                        : cli_->Post(caminho.c_str(), h, corpo.is_null() ? std::string() : corpo.dump(),
-                                                     "application/json");
+    std::string texto = corpo.is_null() ? std::string() : corpo.dump();
+    httplib::Result r = metodo == "GET"      ? cli_->Get(caminho.c_str(), h)
+                        : metodo == "PATCH"  ? cli_->Patch(caminho.c_str(), h, texto, "application/json")
+                        : metodo == "DELETE" ? cli_->Delete(caminho.c_str(), h, texto, "application/json")
+                                             : cli_->Post(caminho.c_str(), h, texto, "application/json");
     if (!r) {
       ADD_FAILURE() << "sem resposta de " << caminho << ": " << httplib::to_string(r.error());
       return {};
@@ -77,6 +79,10 @@ class ServicoTeste : public ::testing::Test {
   Resp ler(const std::string& caminho, const std::string& token) { return chamar("GET", caminho, nullptr, token); }
   Resp escrever(const std::string& caminho, const json& corpo, const std::string& token) {
     return chamar("POST", caminho, corpo, token, "chave-teste-" + std::to_string(++chaves_));
+  }
+  // Qualquer escrita (POST, PATCH, DELETE) com uma chave de idempotência nova.
+  Resp enviar(const std::string& metodo, const std::string& caminho, const json& corpo, const std::string& token) {
+    return chamar(metodo, caminho, corpo, token, "chave-teste-" + std::to_string(++chaves_));
   }
 
   std::string entrar(const std::string& login) {

@@ -1,0 +1,55 @@
+// Administração do espaço: quem pode, os registros que a configuração lê e a leitura dos corpos.
+#pragma once
+
+#include "http.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace servico {
+
+inline constexpr const char* MSG_SO_ADMIN = "Só quem administra este espaço mexe na configuração.";
+
+// O espaço da configuração (o de ?espaco=, senão o atual), já conferido que a pessoa o administra.
+const Espaco& espacoAdministrado(Ctx& c);
+// Para rotas com id: quem não administra espaço nenhum recebe 403 antes de saber se o id existe.
+void exigirAlgumAdmin(Ctx& c);
+void exigirAdmin(Ctx& c, std::int64_t espacoId);
+// O id do caminho da rota (só dígitos), ou 404 com a mensagem.
+std::int64_t idDaRota(const std::string& texto, const std::string& msgNaoEncontrado);
+
+// Ids saem como texto (os controles da tela devolvem texto); na entrada valem texto de dígitos ou número.
+std::string idTexto(std::int64_t id);
+std::optional<std::int64_t> idDe(const json& v);
+json idOuNulo(const std::optional<std::int64_t>& id);
+
+// Leitura de membros do corpo com o erro apontando o campo.
+std::string textoObrig(const json& v, const std::string& campo, const std::string& rotulo, std::size_t max);
+std::string textoLivre(const json& v, const std::string& campo, std::size_t max);
+bool booleano(const json& v, const std::string& campo);
+std::int64_t inteiroEntre(const json& v, const std::string& campo, std::int64_t min, std::int64_t max,
+                          const std::string& msg);
+json listaDeTextos(const json& v, const std::string& campo, std::size_t maxItens, std::size_t maxTexto);
+std::vector<std::int64_t> setoresDe(const Referencia& r, const json& v, const std::string& campo);
+// Uma escolha entre valores conhecidos.
+std::string umDe(const json& v, const std::string& campo, const std::vector<std::string>& validos,
+                 const std::string& msg);
+void recusarDesconhecidos(const json& corpo, const std::vector<std::string>& conhecidos);
+
+// Registros como a configuração os lê.
+json registroEspaco(const Espaco& e);
+json registroCalendario(const json& guardado);
+json registroTipo(Ctx& c, const Tipo& t);
+json registroCaminho(Ctx& c, const Caminho& k);
+json registroRegra(Ctx& c, const Regra& g);
+json listaTipos(Ctx& c, std::int64_t espacoId, bool soAtivos);
+json pacoteConfig(Ctx& c, const Espaco& e);
+
+void rotasAdmin(httplib::Server& srv, Servico& s);
+void rotasAdminTipos(httplib::Server& srv, Servico& s);
+void rotasAdminCaminhos(httplib::Server& srv, Servico& s);
+void rotasAdminRegras(httplib::Server& srv, Servico& s);
+
+}  // namespace servico

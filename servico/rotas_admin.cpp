@@ -1,0 +1,188 @@
+// Administração: o pacote da configuração, o espaço, o calendário e as seções com padrões.
+#include "admin.hpp"
+#include "config_padrao.hpp"
+
+#include <algorithm>
+#include <regex>
+
+namespace servico {
+
+namespace {
+
+const std::vector<std::string> CADASTROS = {"geral", "catalogo", "caminhos", "regras", "papeis"};
+
+void mesclar(json& alvo, const json& mudanca) {
+  for (const auto& [k, v] : mudanca.items()) {
+    if (v.is_object() && alvo.contains(k) && alvo[k].is_object()) mesclar(alvo[k], v);
+    else alvo[k] = v;
+  }
+}
+
+bool slugValido(const std::string& s) {
+  static const std::regex re(R"([a-z0-9][a-z0-9-]{0,40})");
+  return std::regex_match(s, re);
+}
+
+Resposta patchEspaco(Ctx& c) {
+  const Espaco& e = espacoAdministrado(c);
+  const auto& r = c.ref();
+  recusarDesconhecidos(c.corpo, {"nome", "slug", "destino", "setorId", "quemPodeAbrir", "setoresPermitidos", "gestorVeSetor",
+                                 "criarTask", "resolvidoFechaDias", "permiteReabrir", "confidencialPadrao"});
+  std::string nome = e.nome, slug = e.slug, destino = e.destino;
+  json x = e.config.value("espaco", json::object());
+  for (const auto& [k, v] : c.corpo.items()) {
+    if (k == "nome") nome = textoObrig(v, k, "o nome do espaço", 80);
+    else if (k == "slug") {
+      if (!v.is_string() || !slugValido(v.get<std::string>()))
+        invalidoCampo(k, "Endereço inválido: use de 1 a 41 letras minúsculas, números e hífen, começando por letra ou número.");
+      slug = v.get<std::string>();
+    } else if (k == "destino") destino = umDe(v, k, {"vandro", "interna"}, "O destino precisa ser vandro ou interna.");
+    else if (k == "setorId") {
+      if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) x[k] = nullptr;
+      else if (auto id = idDe(v); id && r.setores.contains(*id)) x[k] = *id;
+      else invalidoCampo(k, "Setor desconhecido.");
+    } else if (k == "quemPodeAbrir")
+      x[k] = umDe(v, k, {"todos", "gestores", "lista"}, "Quem pode abrir precisa ser todos, gestores ou lista.");
+    else if (k == "setoresPermitidos") x[k] = setoresDe(r, v, k);
+    else if (k == "criarTask")
+      x[k] = umDe(v, k, {"ao_rotear", "depois_da_triagem"}, "Criar a task precisa ser ao_rotear ou depois_da_triagem.");
+    else if (k == "resolvidoFechaDias")
+      x[k] = inteiroEntre(v, k, 1, 30, "O encerramento automático vai de 1 a 30 dias úteis.");
+    else x[k] = booleano(v, k);
+  }
+  if (x.value("quemPodeAbrir", "todos") == "lista" && x.value("setoresPermitidos", json::array()).empty())
+    invalidoCampo("setoresPermitidos", "Escolha ao menos um setor que pode abrir.");
+  if (slug != e.slug && c.db().inteiro("SELECT 1 FROM espacos WHERE slug = ? AND id <> ?", slug, e.id))
+    conflito("Outro espaço já usa esse endereço.");
+  json config = e.config;
+  config["espaco"] = x;
+  c.db().executar("UPDATE espacos SET nome = ?, slug = ?, destino = ?, config = ? WHERE id = ?", nome, slug, destino,
+                  config.dump(), e.id);
+  std::int64_t id = e.id;
+  c.s.recarregarReferencia();
+  return {200, registroEspaco(c.ref().espacos.at(id))};
+}
+
+Resposta patchCalendario(Ctx& c) {
+  const Espaco& e = espacoAdministrado(c);
+  recusarDesconhecidos(c.corpo, {"diasSemana", "inicio", "fim", "fuso", "feriadosRegioes", "feriados"});
+  json cal = json::parse(c.db().texto("SELECT calendario FROM espacos WHERE id = ?", e.id).value_or("{}"));
+  static const std::regex hora(R"(([01][0-9]|2[0-3]):[0-5][0-9])");
+  static const std::regex data(R"(\d{4}-\d{2}-\d{2})");
+  for (const auto& [k, v] : c.corpo.items()) {
+    if (k == "diasSemana") {
+      if (!v.is_array() || v.empty()) invalidoCampo(k, "Marque ao menos um dia útil.");
+      std::vector<int> dias;
+      for (const auto& d : v) {
+        if (!d.is_number_integer() || d.get<int>() < 0 || d.get<int>() > 6)
+          invalidoCampo(k, "Os dias úteis vão de 0 (domingo) a 6 (sábado).");
+        if (std::find(dias.begin(), dias.end(), d.get<int>()) == dias.end()) dias.push_back(d.get<int>());
+      }
+      std::sort(dias.begin(), dias.end());
+      cal["dias"] = dias;
+    } else if (k == "inicio" || k == "fim") {
+      if (!v.is_string() || !std::regex_match(v.get<std::string>(), hora))
+        invalidoCampo(k, "Horário inválido: use HH:MM, de 00:00 a 23:59.");
+      cal[k] = v;
+    } else if (k == "fuso") cal[k] = textoObrig(v, k, "o fuso", 60);
+    else if (k == "feriadosRegioes") cal[k] = listaDeTextos(v, k, 20, 20);
+    else {
+      if (!v.is_array() || v.size() > 200) invalidoCampo(k, "Os feriados precisam ser uma lista (no máximo 200).");
+      json lista = json::array();
+      for (const auto& f : v) {
+        if (!f.is_object() || !f.value("data", json()).is_string() || !std::regex_match(f["data"].get<std::string>(), data))
+          invalidoCampo(k, "Cada feriado precisa de uma data AAAA-MM-DD.");
+        lista.push_back({{"data", f["data"]}, {"nome", textoLivre(f.value("nome", json("")), k, 80)}});
+      }
+      cal[k] = lista;
+    }
+  }
+  if (cal.value("fim", "18:00") <= cal.value("inicio", "08:00"))
+    invalidoCampo(c.corpo.contains("fim") ? "fim" : "inicio", "O fim do expediente precisa vir depois do início.");
+  c.db().executar("UPDATE espacos SET calendario = ? WHERE id = ?", cal.dump(), e.id);
+  c.s.recarregarReferencia();
+  return {200, registroCalendario(cal)};
+}
+
+// As partes que o próprio serviço lê precisam continuar legíveis: um nível fora de P1–P4 na matriz
+// faria a abertura de pedidos falhar.
+void conferirSecao(const std::string& secao, const json& v, const json& perguntas) {
+  auto num = [&](const char* k, double min, double max) {
+    if (!v.contains(k)) return;
+    if (!v[k].is_number() || v[k].get<double>() < min || v[k].get<double>() > max)
+      invalidoCampo(k, std::string("O valor de ") + k + " precisa ser um número de " + std::to_string(static_cast<int>(min)) +
+                           " a " + std::to_string(static_cast<int>(max)) + ".");
+  };
+  static const std::vector<std::string> NIVEIS = {"P1", "P2", "P3", "P4"};
+  if (secao == "sla") {
+    num("alertaPct", 0, 100);
+    num("metaSla", 0, 100);
+  } else if (secao == "score") {
+    for (const char* k : {"pesoPrioridade", "pesoPrazo", "pesoIdade", "bonusSolicitante"}) num(k, 0, 1000);
+  } else if (secao == "ia") {
+    num("limiarDuplicata", 0, 1);
+  } else if (secao == "prioridade") {
+    const json& niveis = v.value("niveis", json::array());
+    if (!niveis.is_array()) invalidoCampo("niveis", "Os níveis precisam ser uma lista.");
+    for (const auto& n : niveis)
+      if (!n.is_object() || !n.value("nivel", json()).is_string() ||
+          std::find(NIVEIS.begin(), NIVEIS.end(), n["nivel"].get<std::string>()) == NIVEIS.end() ||
+          !n.value("base", json()).is_number() || !n.value("resolucaoHoras", json()).is_number() ||
+          n["resolucaoHoras"].get<double>() <= 0)
+        invalidoCampo("niveis", "Cada nível precisa de nivel (P1 a P4), base e resolucaoHoras acima de zero.");
+    const json& m = v.value("matriz", json::object());
+    for (const auto& i : perguntas["impacto"]["opcoes"])
+      for (const auto& u : perguntas["urgencia"]["opcoes"]) {
+        std::string a = i.value("valor", ""), b = u.value("valor", "");
+        if (!m.contains(a) || !m[a].is_object() || !m[a].contains(b) || !m[a][b].is_string() ||
+            std::find(NIVEIS.begin(), NIVEIS.end(), m[a][b].get<std::string>()) == NIVEIS.end())
+          invalidoCampo("matriz", "A matriz precisa de um nível de P1 a P4 para " + a + " × " + b + ".");
+      }
+  }
+}
+
+std::string secaoDaRota(Ctx& c) {
+  std::string secao = c.req.matches[1];
+  if (std::find(RESTAURAVEIS.begin(), RESTAURAVEIS.end(), secao) != RESTAURAVEIS.end()) return secao;
+  if (std::find(CADASTROS.begin(), CADASTROS.end(), secao) != CADASTROS.end())
+    invalidoCampo("secao", "A seção " + secao + " é um cadastro: ela muda pelos próprios registros e não tem padrões.");
+  naoEncontrado("Seção de configuração desconhecida.");
+}
+
+Resposta gravarSecao(Ctx& c, const Espaco& e, const std::string& secao, const json& valor) {
+  conferirSecao(secao, valor, e.config.value("perguntas", json::object()));
+  json config = e.config;
+  config[secao] = valor;
+  c.db().executar("UPDATE espacos SET config = ? WHERE id = ?", config.dump(), e.id);
+  c.s.recarregarReferencia();
+  return {200, valor};
+}
+
+}  // namespace
+
+void rotasAdmin(httplib::Server& srv, Servico& s) {
+  rota(srv, s, "GET", "/api/admin/config", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    return {200, pacoteConfig(c, e)};
+  });
+  rota(srv, s, "PATCH", "/api/admin/espaco", Acesso::Pessoa, patchEspaco);
+  rota(srv, s, "PATCH", "/api/admin/calendario", Acesso::Pessoa, patchCalendario);
+  rota(srv, s, "PATCH", R"(/api/admin/config/([^/]+))", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    std::string secao = secaoDaRota(c);
+    json valor = e.config.value(secao, configPadrao(secao, e.destino == "vandro"));
+    if (!valor.is_object()) valor = json::object();
+    mesclar(valor, c.corpo);
+    return gravarSecao(c, e, secao, valor);
+  });
+  rota(srv, s, "POST", R"(/api/admin/config/([^/]+)/restaurar)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    std::string secao = secaoDaRota(c);
+    return gravarSecao(c, e, secao, configPadrao(secao, e.destino == "vandro"));
+  });
+  rotasAdminTipos(srv, s);
+  rotasAdminCaminhos(srv, s);
+  rotasAdminRegras(srv, s);
+}
+
+}  // namespace servico
