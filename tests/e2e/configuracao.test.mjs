@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, entrarComo, lerNoServico, pedirNoServico } from "./apoio/jornada.mjs";
+import { EMAIL, capturarNosDoisTemas, clicar, entrarComo, lerNoServico, pedirNoServico } from "./apoio/jornada.mjs";
 import { Servico } from "./apoio/servico.mjs";
 
 const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "configuracao");
@@ -96,8 +96,48 @@ test("a administradora muda um campo de cada seção e tudo continua lá depois 
     mudancas.push(["caminhos", cam, "Suporte e campo"]);
     await capturar(s, "config-caminhos");
 
+    // Regras: uma regra nova (o primeiro tipo) manda para outro caminho, e o próximo pedido desse tipo vai para lá.
     await abrirSecao(s, "regras");
+    const antes = (await lerNoServico(s, "/api/admin/config")).regras.map((r) => String(r.id));
+    await clicar(s, "#view [data-act=regra-add]");
+    const regra = await esperar(async () => {
+      const ids = (await lerNoServico(s, "/api/admin/config")).regras.map((r) => String(r.id));
+      return ids.find((id) => !antes.includes(id));
+    }, 15000);
+    const seletorCaminho = porCfg(`regra.${regra}.caminhoId`);
+    await esperarElemento(s, seletorCaminho);
+    const destino = await s.executar(
+      "var sel = document.querySelector(arguments[0]);" +
+        "var op = Array.from(sel.options).find(function (o) { return o.value && o.value !== sel.value && /Sistemas/.test(o.textContent); }) ||" +
+        "  Array.from(sel.options).find(function (o) { return o.value && o.value !== sel.value; });" +
+        "sel.value = op.value; sel.dispatchEvent(new Event('change', { bubbles: true })); return { id: op.value, nome: op.textContent.trim() };",
+      seletorCaminho,
+    );
+    await esperar(async () => {
+      const r = (await lerNoServico(s, "/api/admin/config")).regras.find((x) => String(x.id) === regra);
+      return r && String(r.caminhoId) === destino.id;
+    }, 15000).catch(() => assert.fail("o caminho da regra não foi salvo"));
+    mudancas.push(["regras", `regra.${regra}.caminhoId`, destino.id, `regra:${regra}`]);
     await capturar(s, "config-regras");
+
+    const cfg = await lerNoServico(s, "/api/admin/config");
+    const tipoDaRegra = cfg.regras.find((x) => String(x.id) === regra).quando;
+    const slug = JSON.stringify(tipoDaRegra).match(/"tipo"\}\s*,\s*"([^"]+)"/)?.[1];
+    assert.ok(slug, `a regra nova compara o tipo: ${JSON.stringify(tipoDaRegra)}`);
+    const catalogoAgora = await lerNoServico(s, "/api/catalogo");
+    const t = catalogoAgora.tipos.find((x) => x.slug === slug);
+    const campos = {};
+    // Valores que nenhuma regra anterior olha: a última opção de cada seleção.
+    for (const c of t.campos || []) if (c.tipo === "selecao") campos[c.chave] = c.opcoes[c.opcoes.length - 1];
+    const aberto = await pedirNoServico(s, "POST", "/api/pedidos", {
+      tipo: slug, titulo: "Pedido que a regra nova encaminha", campos,
+      impacto: catalogoAgora.perguntas.impacto.opcoes[0].valor, urgencia: catalogoAgora.perguntas.urgencia.opcoes[0].valor,
+    });
+    assert.ok(aberto.ok, `o pedido abriu: ${aberto.message}`);
+    const numero = aberto.ok.pedido.numero;
+    const p = await lerNoServico(s, "/api/pedidos/" + numero);
+    const caminhoDestino = cfg.caminhos.find((c) => String(c.id) === destino.id);
+    assert.equal(p.caminho.slug, caminhoDestino.slug, `${numero} foi para ${p.caminho.slug}, a regra manda para ${caminhoDestino.slug}`);
 
     // O resto do programa segue: o tipo renomeado no catálogo, o caminho renomeado nas filas.
     const catalogo = await lerNoServico(s, "/api/catalogo");
@@ -111,8 +151,9 @@ test("a administradora muda um campo de cada seção e tudo continua lá depois 
   // O programa de novo, do zero: o que foi salvo está no serviço e na tela.
   s = await entrarComo(TEREZA);
   try {
-    for (const [secao, caminho, esperado] of mudancas) {
+    for (const [secao, caminho, esperado, painel] of mudancas) {
       await abrirSecao(s, secao);
+      if (painel) await clicar(s, `#view [data-act=abrir][data-id='${painel}']`);
       await esperarElemento(s, porCfg(caminho));
       assert.equal(await valor(s, porCfg(caminho)), esperado, `${caminho} depois de reabrir`);
     }

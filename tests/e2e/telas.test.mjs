@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, confirmarDialogo, entrarComo, lerNoServico, noServico } from "./apoio/jornada.mjs";
+import { EMAIL, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, lerNoServico, noServico } from "./apoio/jornada.mjs";
 import { Servico } from "./apoio/servico.mjs";
 
 const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "telas");
@@ -31,19 +31,6 @@ const existe = (s, seletor) => s.executar("return !!document.querySelector(argum
 const esperarElemento = (s, seletor, ms = 20000) =>
   esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
 const hash = (s) => s.executar("return location.hash");
-// Uma recarga pode redesenhar a tela entre achar o elemento e clicar: tenta de novo.
-async function clicar(s, seletor) {
-  await esperar(async () => {
-    if (!(await existe(s, seletor))) return false;
-    try {
-      await s.clicar(await s.elemento(seletor));
-      return true;
-    } catch (e) {
-      if (/stale element|no such element/.test(String(e.message))) return false;
-      throw e;
-    }
-  }, 20000).catch((e) => assert.fail(`não deu para clicar em ${seletor}: ${e.message}`));
-}
 
 test("quem pede abre um pedido pelo formulário com a classificação da IA", async () => {
   const s = await entrarComo(EMAIL.lia);

@@ -1,6 +1,7 @@
 // Passos comuns das jornadas na janela de verdade: entrar pelo "Entrar como",
 // ler o pedido no serviço pela mesma ponte da tela, confirmar diálogos e
 // guardar capturas nos dois temas.
+import assert from "node:assert/strict";
 import { join } from "node:path";
 import { Sessao, casaTemporaria, esperar } from "./webdriver.mjs";
 
@@ -92,4 +93,18 @@ export async function capturarNosDoisTemas(s, pasta, nome) {
     await s.captura(join(pasta, `${nome}-${tema === "dark" ? "escuro" : "claro"}.png`));
   }
   await s.executar("document.documentElement.setAttribute('data-theme', 'dark')");
+}
+
+// Uma recarga pode redesenhar a tela entre achar o elemento e clicar: tenta de novo.
+export async function clicar(s, seletor) {
+  await esperar(async () => {
+    if (!(await s.executar("return !!document.querySelector(arguments[0])", seletor))) return false;
+    try {
+      await s.clicar(await s.elemento(seletor));
+      return true;
+    } catch (e) {
+      if (/stale element|no such element/.test(String(e.message))) return false;
+      throw e;
+    }
+  }, 20000).catch((e) => assert.fail(`não deu para clicar em ${seletor}: ${e.message}`));
 }
