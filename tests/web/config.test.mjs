@@ -130,15 +130,29 @@ test('nome: um PATCH 400 ms depois da última tecla e "Salvo" por 2,4 s; vazio f
   await espera(700);
   assert.deepEqual(escritas(p), []);
 
-  await p.type(NOME, 'Tec Nova', { delay: 60 });
+  // Os momentos do selo são anotados na própria página: a carga da máquina não encurta a medida.
+  await p.evaluate(() => {
+    window.__selo = [];
+    const anotar = () => {
+      const el = document.getElementById('cfgSaved');
+      const t = el ? el.textContent : '';
+      const ultimo = window.__selo[window.__selo.length - 1];
+      if (!ultimo || ultimo[1] !== t) window.__selo.push([performance.now(), t]);
+    };
+    new MutationObserver(anotar).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  await p.type(NOME, 'Tec Nova', { delay: 20 });
   assert.equal(await p.getAttribute(NOME, 'aria-invalid'), null);
   assert.deepEqual(escritas(p), [], 'nada enquanto digita');
   await esperarAte(p, () => document.getElementById('cfgSaved').textContent.includes('Salvo'));
-  const salvoEm = Date.now();
   assert.deepEqual(escritas(p), ['PATCH /api/admin/espaco {"nome":"Tec Nova"}']);
   await esperarAte(p, () => document.getElementById('cfgSaved').textContent === '');
-  const durou = Date.now() - salvoEm;
-  assert.ok(durou > 1800 && durou < 4000, `o selo durou ${durou} ms`);
+  const durou = await p.evaluate(() => {
+    const i = window.__selo.findIndex((x) => x[1].includes('Salvo'));
+    const fim = window.__selo.slice(i).find((x) => x[1] === '');
+    return fim[0] - window.__selo[i][0];
+  });
+  assert.ok(durou >= 2300 && durou < 6000, `o selo durou ${Math.round(durou)} ms`);
 });
 
 test('texto pendente sobrevive a redesenhos', async () => {
