@@ -574,7 +574,8 @@ test('comandos de um clique: corpo, aviso e, na falha, só o aviso de erro', asy
     await esperarToast(pg);
     assert.deepEqual(await toast(pg), ['Não dá para fazer isso agora.', 'ph-warning-circle', null], `${acao}: falha`);
     await pg.waitForTimeout(60);
-    assert.deepEqual(doPedido(pg, n), [`POST /api/pedidos/${n}${sufixo}`], `${acao}: nada recarregou`);
+    // Os contadores também se renovam sozinhos de tempos em tempos: aqui só conta o que toca o pedido.
+    assert.deepEqual(pedidosApi(pg).filter((x) => x.includes(`/api/pedidos/${n}`)), [`POST /api/pedidos/${n}${sufixo}`], `${acao}: nada recarregou`);
     if (await pg.locator('#pedTexto').count()) assert.equal(await pg.inputValue('#pedTexto'), 'rascunho', `${acao}: o rascunho fica`);
 
     rotas[`POST /api/pedidos/${n}${sufixo}`] = { pedido: {} };
