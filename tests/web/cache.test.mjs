@@ -60,7 +60,8 @@ before(async () => {
     me: ME.solicitante, rotas, esperarFase: false, esperar: false,
     respostas: { auth_status: async () => { await porta.promessa; return status; } },
   });
-  await pagina.evaluate(() => new Promise((ok) => { const t = () => (window.Marlune ? ok() : setTimeout(t, 1)); t(); }));
+  await pagina.evaluate(() => new Promise((ok) => { // As telas do próprio programa carregam depois do núcleo: registrar antes delas seria sobrescrito.
+    const t = () => (window.Marlune && document.readyState !== 'loading' ? ok() : setTimeout(t, 1)); t(); }));
   await prepararTelas();
   porta.resolver();
   await esperarAte(pagina, () => Marlune.state.fase === 'app');
@@ -248,7 +249,8 @@ test('pré-carga: o menu depois da primeira tela, e o pedido sob o ponteiro', as
     me: ME.solicitante, rotas, esperarFase: false, esperar: false,
     respostas: { auth_status: async () => { await porta.promessa; return status; } },
   });
-  await p.evaluate(() => new Promise((ok) => { const t = () => (window.Marlune ? ok() : setTimeout(t, 1)); t(); }));
+  await p.evaluate(() => new Promise((ok) => { // As telas do próprio programa carregam depois do núcleo: registrar antes delas seria sobrescrito.
+    const t = () => (window.Marlune && document.readyState !== 'loading' ? ok() : setTimeout(t, 1)); t(); }));
   for (const [n, c] of Object.entries(TELAS)) await registrarTela(p, n, c);
   await registrarTela(p, 'inicio', `{ render() { return '<button id="alvo" data-open="7">PED-7</button>'; } }`);
   porta.resolver();

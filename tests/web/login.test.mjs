@@ -149,7 +149,8 @@ test('sessão guardada: entra sem /api/me, semeia o Início e não pede contador
     },
     esperar: false,
   });
-  await p.evaluate(() => new Promise((ok) => { const t = () => (window.Marlune ? ok() : setTimeout(t, 1)); t(); }));
+  await p.evaluate(() => new Promise((ok) => { // As telas do próprio programa carregam depois do núcleo: registrar antes delas seria sobrescrito.
+    const t = () => (window.Marlune && document.readyState !== 'loading' ? ok() : setTimeout(t, 1)); t(); }));
   await registrarTela(p, 'inicio', `{ semear: (x) => ({ saudacao: x.inicio.saudacao }), carregar: () => MarluneApi.get('/api/inicio'),
     render: (d) => '<p id="ini">' + d.saudacao + '</p>' }`);
   porta.resolver();
