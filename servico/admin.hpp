@@ -46,10 +46,16 @@ json registroCaminho(Ctx& c, const Caminho& k);
 json registroRegra(Ctx& c, const Regra& g);
 json listaTipos(Ctx& c, std::int64_t espacoId, bool soAtivos);
 json pacoteConfig(Ctx& c, const Espaco& e);
+// O papel de alguém no espaço: o de equipe, senão gestor (vale na organização inteira), senão solicitante.
+std::string papelNoEspaco(const Referencia& r, const Pessoa& p, const Espaco& e);
+json registroPessoa(const Referencia& r, const Pessoa& p, const Espaco& e);
+json listaPessoas(Ctx& c, const Espaco& e);
+json opcoesPapeis();
 
 void rotasAdmin(httplib::Server& srv, Servico& s);
 void rotasAdminTipos(httplib::Server& srv, Servico& s);
 void rotasAdminCaminhos(httplib::Server& srv, Servico& s);
 void rotasAdminRegras(httplib::Server& srv, Servico& s);
+void rotasAdminPessoas(httplib::Server& srv, Servico& s);
 
 }  // namespace servico

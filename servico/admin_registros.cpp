@@ -273,7 +273,8 @@ json pacoteConfig(Ctx& c, const Espaco& e) {
           {"arvore", arvoreDe(ordem, std::nullopt, r)},
           {"regras", regras},
           {"politicasSla", politicas},
-          {"opcoes", {{"icones", iconesTipo()}, {"cores", coresCaminho()}}}};
+          {"pessoas", listaPessoas(c, e)},
+          {"opcoes", {{"icones", iconesTipo()}, {"cores", coresCaminho()}, {"papeis", opcoesPapeis()}}}};
 }
 
 }  // namespace servico

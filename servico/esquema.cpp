@@ -135,6 +135,10 @@ INSERT INTO politicas_sla (espaco_id, nome, resolucao_min, ordem)
     (SELECT 'Pela prioridade' AS nome, NULL AS minutos, 1 AS ordem UNION ALL
      SELECT 'Expressa · 8 h úteis', 480, 2 UNION ALL SELECT 'Projeto · 80 h úteis', 4800, 3) p;
 )SQL";
+// Pessoas desativadas continuam no banco (os pedidos delas ficam como estão), só não entram mais.
+constexpr const char* ESQUEMA_V5 = R"SQL(
+ALTER TABLE pessoas ADD COLUMN ativo INTEGER NOT NULL DEFAULT 1;
+)SQL";
 }  // namespace
 
 bool prepararEsquema(Banco& db) {
@@ -145,6 +149,7 @@ bool prepararEsquema(Banco& db) {
   if (versao < 2) db.script(ESQUEMA_V2);
   if (versao < 3) db.script(ESQUEMA_V3);
   if (versao < 4) db.script(ESQUEMA_V4);
+  if (versao < 5) db.script(ESQUEMA_V5);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

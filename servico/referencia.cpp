@@ -16,9 +16,9 @@ Referencia Referencia::carregar(Banco& db) {
     while (c.passo()) r.setores[c.inteiro(0)] = c.texto(1);
   }
   {
-    auto c = db.consulta("SELECT id, email, nome, iniciais, cor, setor_id FROM pessoas");
+    auto c = db.consulta("SELECT id, email, nome, iniciais, cor, setor_id, ativo FROM pessoas");
     while (c.passo()) {
-      Pessoa p{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), c.texto(4), c.inteiroOpc(5), ""};
+      Pessoa p{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), c.texto(4), c.inteiroOpc(5), "", c.inteiro(6) != 0};
       if (p.setorId && r.setores.contains(*p.setorId)) p.setorNome = r.setores[*p.setorId];
       r.pessoas[p.id] = p;
     }
@@ -194,7 +194,11 @@ std::vector<Nivel> lerNiveis(const Espaco& e) {
 Nivel Referencia::nivel(const Espaco& e, const std::string& chave) const {
   for (const auto& n : niveis(e))
     if (n.nivel == chave) return n;
-  return {chave, chave, 0, 40};
+  Nivel n;
+  n.nivel = n.rotulo = chave;
+  n.resolucaoHoras = 40;
+  n.resolucaoMin = 40 * 60;
+  return n;
 }
 
 json Referencia::refPessoa(const Pessoa& p, bool comSetor) const {

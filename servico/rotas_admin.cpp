@@ -183,6 +183,7 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
   rotasAdminTipos(srv, s);
   rotasAdminCaminhos(srv, s);
   rotasAdminRegras(srv, s);
+  rotasAdminPessoas(srv, s);
 }
 
 }  // namespace servico
