@@ -131,7 +131,12 @@ json registroEspaco(const Espaco& e) {
 }
 
 json registroCalendario(const json& g) {
-  return {{"diasSemana", g.value("dias", json::array({1, 2, 3, 4, 5}))},
+  // Na API, 1 = segunda … 7 = domingo; por dentro o domingo é 0.
+  std::vector<int> dias;
+  for (const auto& d : g.value("dias", json::array({1, 2, 3, 4, 5})))
+    if (d.is_number_integer()) dias.push_back(d.get<int>() == 0 ? 7 : d.get<int>());
+  std::sort(dias.begin(), dias.end());
+  return {{"diasSemana", dias},
           {"inicio", g.value("inicio", "08:00")},
           {"fim", g.value("fim", "18:00")},
           {"fuso", g.value("fuso", "America/Bahia")},

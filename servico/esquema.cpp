@@ -139,6 +139,22 @@ INSERT INTO politicas_sla (espaco_id, nome, resolucao_min, ordem)
 constexpr const char* ESQUEMA_V5 = R"SQL(
 ALTER TABLE pessoas ADD COLUMN ativo INTEGER NOT NULL DEFAULT 1;
 )SQL";
+// Prazos por nível passam da prioridade para o SLA (em minutos úteis) e a matriz fala como as regras.
+// Bancos antigos ganham os padrões novos por baixo do que já estava guardado.
+constexpr const char* ESQUEMA_V6 = R"SQL(
+UPDATE espacos SET config = json_set(config, '$.sla', json_patch(json('{"alertaPct":75,"metaSla":90,
+  "pausa":{"aguardando":true,"aprovacao":true},"niveis":{
+  "P1":{"primeiraRespostaMin":30,"resolucaoMin":240,"base":100},"P2":{"primeiraRespostaMin":60,"resolucaoMin":960,"base":60},
+  "P3":{"primeiraRespostaMin":240,"resolucaoMin":2400,"base":30},"P4":{"primeiraRespostaMin":480,"resolucaoMin":9600,"base":10}}}'),
+  COALESCE(json_extract(config, '$.sla'), '{}')));
+UPDATE espacos SET config = json_set(config, '$.score', json_patch(json('{"pesoPrioridade":1,"pesoPrazo":1,"pesoIdade":1,
+  "estouro":25,"tetoIdade":40,"bonusSolicitante":5,"recalcularMinuto":true,"prazoMax":50,"idadePorDia":4}'),
+  COALESCE(json_extract(config, '$.score'), '{}')));
+UPDATE espacos SET config = json_set(config, '$.prioridade', json('{"matriz":{
+  "empresa":{"parado":"P1","contorno":"P2","esperar":"P3"},"setor":{"parado":"P2","contorno":"P3","esperar":"P3"},
+  "pessoa":{"parado":"P3","contorno":"P3","esperar":"P4"}},"ajusteAteAceite":true,"registrarAjuste":true}'))
+  WHERE json_type(config, '$.prioridade.niveis') IS NOT NULL OR json_type(config, '$.prioridade') IS NULL;
+)SQL";
 }  // namespace
 
 bool prepararEsquema(Banco& db) {
@@ -150,6 +166,7 @@ bool prepararEsquema(Banco& db) {
   if (versao < 3) db.script(ESQUEMA_V3);
   if (versao < 4) db.script(ESQUEMA_V4);
   if (versao < 5) db.script(ESQUEMA_V5);
+  if (versao < 6) db.script(ESQUEMA_V6);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;
