@@ -57,5 +57,11 @@ void rotasAdminTipos(httplib::Server& srv, Servico& s);
 void rotasAdminCaminhos(httplib::Server& srv, Servico& s);
 void rotasAdminRegras(httplib::Server& srv, Servico& s);
 void rotasAdminPessoas(httplib::Server& srv, Servico& s);
+void rotasAdminIntegracao(httplib::Server& srv, Servico& s);
+// teamsWebhookUrl do PATCH de notificações: guardada cifrada, fora da seção; a seção sai com a dica.
+void guardarTeamsWebhook(Ctx& c, const Espaco& e, const json& valor);
+json comDicas(Ctx& c, const Espaco& e, const std::string& secao, json valor);
+// Se há chave e segredo do Vandro guardados (só as dicas), para quando o estado do Vandro não responde.
+json integracaoDoEspaco(Ctx& c, const Espaco& e);
 
 }  // namespace servico

@@ -253,7 +253,7 @@ json pacoteConfig(Ctx& c, const Espaco& e) {
   json setores = json::array();
   for (const auto& [id, nome] : r.setores) setores.push_back({{"id", idTexto(id)}, {"nome", nome}});
   json config = json::object();
-  for (const auto& s : RESTAURAVEIS) config[s] = e.config.value(s, configPadrao(s, e.destino == "vandro"));
+  for (const auto& s : RESTAURAVEIS) config[s] = comDicas(c, e, s, e.config.value(s, configPadrao(s, e.destino == "vandro")));
   auto ordem = r.arvore(e.id);
   json caminhos = json::array(), inativos = json::array();
   for (const Caminho* k : ordem) caminhos.push_back(registroCaminho(c, *k));
@@ -279,6 +279,7 @@ json pacoteConfig(Ctx& c, const Espaco& e) {
           {"regras", regras},
           {"politicasSla", politicas},
           {"pessoas", listaPessoas(c, e)},
+          {"integracao", integracaoDoEspaco(c, e)},
           {"opcoes", {{"icones", iconesTipo()}, {"cores", coresCaminho()}, {"papeis", opcoesPapeis()}}}};
 }
 

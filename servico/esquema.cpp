@@ -155,6 +155,18 @@ UPDATE espacos SET config = json_set(config, '$.prioridade', json('{"matriz":{
   "pessoa":{"parado":"P3","contorno":"P3","esperar":"P4"}},"ajusteAteAceite":true,"registrarAjuste":true}'))
   WHERE json_type(config, '$.prioridade.niveis') IS NOT NULL OR json_type(config, '$.prioridade') IS NULL;
 )SQL";
+// Segredos da integração cifrados (a chave da cifra fica fora do banco), o limite dos testes de
+// conexão e os eventos recebidos do Vandro (o id repetido não entra de novo).
+constexpr const char* ESQUEMA_V7 = R"SQL(
+CREATE TABLE segredos (
+  espaco_id INTEGER NOT NULL REFERENCES espacos(id), nome TEXT NOT NULL, cifrado TEXT NOT NULL, dica TEXT NOT NULL,
+  guardado_em INTEGER NOT NULL, expira_em INTEGER, anterior TEXT, anterior_ate INTEGER, PRIMARY KEY (espaco_id, nome));
+CREATE TABLE testes_integracao (espaco_id INTEGER NOT NULL, tipo TEXT NOT NULL, em INTEGER NOT NULL);
+CREATE INDEX testes_integracao_em ON testes_integracao(espaco_id, tipo, em);
+CREATE TABLE inbox_vandro (
+  espaco_id INTEGER NOT NULL, id TEXT NOT NULL, tipo TEXT NOT NULL, recebido_em INTEGER NOT NULL,
+  processado INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (espaco_id, id));
+)SQL";
 }  // namespace
 
 bool prepararEsquema(Banco& db) {
@@ -167,6 +179,7 @@ bool prepararEsquema(Banco& db) {
   if (versao < 4) db.script(ESQUEMA_V4);
   if (versao < 5) db.script(ESQUEMA_V5);
   if (versao < 6) db.script(ESQUEMA_V6);
+  if (versao < 7) db.script(ESQUEMA_V7);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -2,6 +2,7 @@
 #include "admin.hpp"
 #include "config_padrao.hpp"
 #include "prazos.hpp"
+#include "segredos.hpp"
 
 #include <algorithm>
 #include <regex>
@@ -132,7 +133,7 @@ Resposta gravarSecao(Ctx& c, const Espaco& e, const std::string& secao, const js
   config[secao] = valor;
   c.db().executar("UPDATE espacos SET config = ? WHERE id = ?", config.dump(), e.id);
   c.s.recarregarReferencia();
-  return {200, valor};
+  return {200, comDicas(c, e, secao, valor)};
 }
 
 }  // namespace
@@ -152,7 +153,17 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
         if (c.corpo.contains(k)) invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
     json valor = e.config.value(secao, configPadrao(secao, e.destino == "vandro"));
     if (!valor.is_object()) valor = json::object();
-    mesclar(valor, c.corpo);
+    json mudanca = c.corpo;
+    if (secao == "notificacoes" && mudanca.contains("teamsWebhookUrl")) {
+      guardarTeamsWebhook(c, e, mudanca["teamsWebhookUrl"]);
+      mudanca.erase("teamsWebhookUrl");
+    }
+    for (const char* k : {"teamsWebhookConfigurado", "teamsWebhookDica"})
+      if (secao == "notificacoes" && mudanca.contains(k)) invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
+    // A chave do provedor vale para aquele endereço: trocar o endereço a descarta.
+    if (secao == "ia" && mudanca.contains("endpoint") && mudanca["endpoint"] != valor.value("endpoint", json()))
+      apagarSegredo(c.db(), e.id, "ia.chave");
+    mesclar(valor, mudanca);
     return gravarSecao(c, e, secao, valor);
   });
   rota(srv, s, "POST", R"(/api/admin/config/([^/]+)/restaurar)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
@@ -164,6 +175,7 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
   rotasAdminCaminhos(srv, s);
   rotasAdminRegras(srv, s);
   rotasAdminPessoas(srv, s);
+  rotasAdminIntegracao(srv, s);
 }
 
 }  // namespace servico
