@@ -1,6 +1,8 @@
 // Segredos da integração (só a dica sai), o estado do Vandro e o recebimento de webhooks assinados.
 #include "admin.hpp"
+#include "pedido.hpp"
 #include "segredos.hpp"
+#include "vandro.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
@@ -209,6 +211,46 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s) {
   rota(srv, s, "GET", "/api/admin/vandro/status", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);
     return {200, statusVandro(c, e)};
+  });
+  rota(srv, s, "GET", "/api/admin/vandro/vinculos", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    std::int64_t limite = 100;
+    if (auto l = c.query("limite")) {
+      auto n = idDe(json(*l));
+      if (!n || *n < 1 || *n > 500) invalidoCampo("limite", "O limite vai de 1 a 500.");
+      limite = *n;
+    }
+    json v = json::array();
+    auto q = c.db().consulta(
+        "SELECT vinculo_code, numero, titulo, COALESCE(vinculo_sync, 'ok'), vinculo_sync_em FROM pedidos "
+        "WHERE espaco_id = ? AND vinculo_code IS NOT NULL ORDER BY vinculo_sync_em DESC, numero DESC LIMIT ?",
+        e.id, limite);
+    while (q.passo()) {
+      auto em = q.inteiroOpc(4);
+      v.push_back({{"task", {{"code", q.texto(0)}}},
+                   {"pedido", {{"numero", numeroTexto(q.inteiro(1))}, {"titulo", q.texto(2)}}},
+                   {"statusSync", q.texto(3)},
+                   {"ultimoSyncEm", em ? json(iso(*em)) : json(nullptr)},
+                   {"papel", "principal"}});
+    }
+    return {200, v};
+  });
+  // O Vandro de mentira roda no próprio serviço e não confere chaves: o teste confere a chave guardada
+  // (existe, não venceu, decifra) e lê os times pelo mesmo caminho do cache.
+  rota(srv, s, "POST", "/api/admin/vandro/testar", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    limitarTestes(c, e.id, "conexao");
+    auto inicio = std::chrono::steady_clock::now();
+    auto sg = segredo(c.db(), e.id, "vandro.chave");
+    std::optional<std::string> erro;
+    if (!sg) erro = "Nenhuma chave do Vandro guardada.";
+    else if (sg->expiraEm && *sg->expiraEm <= c.agora) erro = "A chave do Vandro venceu.";
+    else if (!valorDoSegredo(c.db(), c.s.opcoes().dados, e.id, "vandro.chave")) erro = "A chave guardada não pôde ser lida.";
+    std::size_t times = erro ? 0 : vandroEntradas(c.db(), "team").size();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count();
+    json r = {{"ok", !erro}, {"times", times}, {"ms", ms}};
+    if (erro) r["erro"] = *erro;
+    return {200, r};
   });
   rota(srv, s, "POST", "/api/admin/vandro/webhook/testar", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);

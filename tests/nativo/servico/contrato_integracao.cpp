@@ -117,6 +117,16 @@ TEST_F(Integracao, SegredoRecusadoNaoMudaNada) {
   EXPECT_EQ(status["webhook"]["configurado"], false);
   EXPECT_EQ(status["reconciliacao"]["pausadoMotivo"], "nenhuma chave do Vandro guardada");
   EXPECT_EQ(enviar("PUT", "/api/admin/ia/chave", {{"chave", CHAVE_IA}}, entrar("rafael.dias")).status, 403);
+
+  // Os vínculos são os pedidos com task, e o estado conta os mesmos.
+  json vinculos = ler("/api/admin/vandro/vinculos?limite=100", tereza).data();
+  ASSERT_GT(vinculos.size(), 0u);
+  EXPECT_EQ(status["vinculos"]["total"], vinculos.size());
+  bool achou = false;
+  for (const auto& v : vinculos) achou = achou || (v["pedido"]["numero"] == "PED-1023" && !v["task"]["code"].is_null());
+  EXPECT_TRUE(achou) << "PED-1023 está no Vandro";
+  EXPECT_EQ(ler("/api/admin/vandro/vinculos?limite=2", tereza).data().size(), 2u);
+  EXPECT_EQ(ler("/api/admin/vandro/vinculos?limite=0", tereza).status, 400);
 }
 
 TEST_F(Integracao, WebhookSoEntraComAssinaturaValida) {
@@ -154,6 +164,19 @@ TEST_F(Integracao, WebhookSoEntraComAssinaturaValida) {
   std::string terceiro = json{{"id", "evt-3"}, {"type", "task.created"}}.dump();
   EXPECT_EQ(webhook(terceiro, assinar(SEGREDO_WH, agora(), terceiro)).status, 401) << "o anterior venceu";
   EXPECT_EQ(webhook(terceiro, assinar(SEGREDO_WH_NOVO, agora(), terceiro)).status, 204);
+}
+
+TEST_F(Integracao, TesteDeConexaoConfereAChave) {
+  std::string tereza = entrar("tereza.lima");
+  Resp sem = escrever("/api/admin/vandro/testar", json::object(), tereza);
+  ASSERT_EQ(sem.status, 200) << sem.body.dump();
+  EXPECT_EQ(sem.data()["ok"], false);
+  EXPECT_EQ(sem.data()["erro"], "Nenhuma chave do Vandro guardada.");
+  ASSERT_EQ(enviar("PUT", "/api/admin/vandro/chave", {{"chave", CHAVE_VANDRO}, {"expiraEm", "2099-01-31"}}, tereza).status, 200);
+  Resp ok = escrever("/api/admin/vandro/testar", json::object(), tereza);
+  EXPECT_EQ(ok.data()["ok"], true);
+  EXPECT_GT(ok.data()["times"].get<int>(), 0);
+  EXPECT_EQ(ok.body.dump().find(CHAVE_VANDRO), std::string::npos);
 }
 
 TEST_F(Integracao, TesteDeWebhookAssinaETemLimite) {
