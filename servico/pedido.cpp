@@ -1,4 +1,5 @@
 #include "pedido.hpp"
+#include "prazos.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -104,19 +105,23 @@ Calculo Quadro::base(const Pedido& p) {
   const Tipo* t = r.tipos.contains(p.tipoId) ? &r.tipos.at(p.tipoId) : nullptr;
   Nivel n = r.nivel(e, p.nivel);
   Calculo k;
-  k.prazoMin = t && t->resolucaoMin ? *t->resolucaoMin : static_cast<std::int64_t>(n.resolucaoHoras * 60);
+  k.prazoMin = t && t->resolucaoMin ? *t->resolucaoMin : n.resolucaoMin;
+  k.primeiraRespostaMin = n.primeiraRespostaMin;
+  // Sem pausa em "aguardando", o tempo parado conta como qualquer outro.
+  bool pausa = pausaAguardando(e);
   std::int64_t fim = c_.agora;
   if (p.resolvidoEm) fim = *p.resolvidoEm;
   else if (p.encerradoEm) fim = *p.encerradoEm;
   k.idadeMin = minutosUteis(p.criadoEm, std::max(fim, p.criadoEm), e.calendario);
   if (p.slaInicio) {
     k.temSla = true;
-    std::int64_t usado = minutosUteis(*p.slaInicio, fim, e.calendario) - p.pausaMin;
-    if (p.pausadoDesde) usado -= minutosUteis(*p.pausadoDesde, fim, e.calendario);
+    std::int64_t usado = minutosUteis(*p.slaInicio, fim, e.calendario);
+    if (pausa) usado -= p.pausaMin;
+    if (pausa && p.pausadoDesde) usado -= minutosUteis(*p.pausadoDesde, fim, e.calendario);
     k.usadoMin = std::max<std::int64_t>(0, usado);
     k.consumo = k.prazoMin > 0 ? static_cast<double>(k.usadoMin) / static_cast<double>(k.prazoMin) : 0;
     k.estourado = k.usadoMin > k.prazoMin;
-    if (p.status == "aguardando")
+    if (p.status == "aguardando" && pausa)
       k.slaTexto = "pausado · " + std::to_string(static_cast<int>(std::lround(k.consumo * 100))) + "% usado";
     else if (p.resolvidoEm && (p.status == "resolvido" || p.status == "encerrado"))
       k.slaTexto = k.estourado ? "resolvido fora do prazo · passou " + minutosTexto(k.usadoMin - k.prazoMin)
@@ -129,15 +134,14 @@ Calculo Quadro::base(const Pedido& p) {
     else
       k.slaTexto = "vence em " + minutosTexto(k.prazoMin - k.usadoMin);
   }
-  const json& sc = e.config.value("score", json::object());
-  double pesoPri = sc.value("pesoPrioridade", 1.0), pesoPrazo = sc.value("pesoPrazo", 1.0),
-         pesoIdade = sc.value("pesoIdade", 1.0);
-  int bonus = sc.value("bonusSolicitante", 5);
+  const Pesos w = pesosDoEspaco(e);
   k.extras = static_cast<int>(extras(p.id).size());
-  k.prioridade = static_cast<int>(std::lround(n.base * pesoPri));
-  k.prazo = k.temSla && ATIVOS.contains(p.status) ? static_cast<int>(std::lround(std::min(k.consumo, 2.0) * 50 * pesoPrazo)) : 0;
-  k.idade = static_cast<int>(std::min<long>(40, std::lround(static_cast<double>(k.idadeMin) / 600.0 * 4 * pesoIdade)));
-  k.bonus = k.extras * bonus;
+  k.prioridade = static_cast<int>(std::lround(n.base * w.prioridade));
+  if (k.temSla && ATIVOS.contains(p.status))
+    k.prazo = static_cast<int>(std::lround(std::min(k.consumo, 1.0) * w.prazoMax * w.prazo)) + (k.estourado ? w.estouro : 0);
+  double dias = static_cast<double>(k.idadeMin) / std::max(1, e.calendario.minutosPorDia());
+  k.idade = static_cast<int>(std::lround(std::min<double>(w.tetoIdade, dias * w.idadePorDia) * w.idade));
+  k.bonus = k.extras * w.bonusSolicitante;
   k.total = k.prioridade + k.prazo + k.idade + k.bonus + static_cast<int>(p.ajuste);
   return k;
 }
@@ -181,12 +185,12 @@ json Quadro::sla(const Pedido& p, const Calculo& k) const {
           {"estourado", k.estourado},
           {"texto", k.slaTexto},
           {"usadoMin", k.usadoMin},
-          {"prazos", {{"resolucaoMin", k.prazoMin}}}};
+          {"prazos", {{"resolucaoMin", k.prazoMin}, {"primeiraRespostaMin", k.primeiraRespostaMin}}}};
 }
 
 json Quadro::score(const Pedido& p, const Calculo& k) const {
   const Espaco& e = c_.ref().espacos.at(p.espacoId);
-  int bonus = e.config.value("score", json::object()).value("bonusSolicitante", 5);
+  int bonus = pesosDoEspaco(e).bonusSolicitante;
   return {{"total", k.total},         {"prioridade", k.prioridade}, {"prazo", k.prazo},
           {"idade", k.idade},         {"bonus", k.bonus},           {"ajuste", p.ajuste},
           {"config", {{"bonusSolicitante", bonus}}}};

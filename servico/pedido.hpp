@@ -59,6 +59,7 @@ std::optional<Pedido> pedidoPorNumero(Banco& db, std::int64_t numero);
 
 struct Calculo {
   std::int64_t prazoMin = 0, usadoMin = 0, idadeMin = 0;
+  std::int64_t primeiraRespostaMin = 0;
   bool temSla = false, estourado = false;
   double consumo = 0;
   std::string slaTexto;

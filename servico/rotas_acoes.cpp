@@ -1,6 +1,7 @@
 // Comandos sobre um pedido: cada um confere a mesma regra que monta `acoes`, muda o pedido,
 // escreve o histórico e avisa quem precisa saber.
 #include "ia.hpp"
+#include "prazos.hpp"
 #include "rotas.hpp"
 
 #include <algorithm>
@@ -92,7 +93,9 @@ json aprovacao(Ctx& c, Quadro& q, Pedido& p) {
   auto motivo = c.textoOpc("motivo", 2000);
   if (decisao == "aprovar") {
     mudarStatus(c, p, "triagem");
-    c.db().executar("UPDATE pedidos SET sla_inicio = ? WHERE id = ?", c.agora, p.id);
+    // Com a pausa em aprovação o prazo começa agora; sem ela, já corria desde a abertura.
+    if (!p.slaInicio || pausaAprovacao(c.ref().espacos.at(p.espacoId)))
+      c.db().executar("UPDATE pedidos SET sla_inicio = ? WHERE id = ?", c.agora, p.id);
     historico(c, p, c.eu->id, "aprovado", "aprovou o pedido");
     avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square");
     avisarTriadores(c, p, numeroTexto(p.numero) + " chegou na triagem", "ph-tray");
@@ -140,9 +143,11 @@ json prioridade(Ctx& c, Quadro&, Pedido& p) {
   if (std::none_of(niveis.begin(), niveis.end(), [&](const Nivel& n) { return n.nivel == nivel; }))
     invalido("Nível de prioridade inválido: use P1, P2, P3 ou P4.");
   if (nivel == p.nivel) return nullptr;
+  const json& cfg = e.config.value("prioridade", json::object());
+  if (!cfg.value("ajusteAteAceite", true)) conflito("Neste espaço a prioridade de entrada não é ajustada na triagem.");
   c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = ? WHERE id = ?", nivel,
                   "ajustada na triagem por " + c.eu->nome, p.id);
-  historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel,
+  if (cfg.value("registrarAjuste", true)) historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel,
             trechos({{"mudou a prioridade de " + p.nivel + " para ", false}, {nivel, true}}));
   return nullptr;
 }
