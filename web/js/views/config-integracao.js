@@ -408,8 +408,9 @@
     var recon = C.row('Reconciliar a cada', 'Lista as tasks pela v1 (100 por página) e corrige o que divergiu. Cobre exclusões e tasks fora do projeto.',
       C.select('cfg.vandro.reconciliacaoMin', vandro.reconciliacaoMin, RECONCILIAR, 'cfg-select-curto', { conv: 'int', aria: 'Reconciliar a cada' })) +
       C.row('Novas tentativas da outbox', 'Mesma Idempotency-Key; janela do Vandro é 24 h.',
-        '<div class="cfg-duas-linhas"><span class="cfg-mono">1 min → 12 h</span><span class="cfg-sub">' +
-        esc('depois de ' + texto(vandro.revisaoManualAposHoras) + ' h vai para revisão manual') + '</span></div>') +
+        '<div class="cfg-duas-linhas"><span class="cfg-mono">1 min → 12 h</span>' +
+        (typeof vandro.revisaoManualAposHoras === 'number' ? '<span class="cfg-sub">' +
+          esc('depois de ' + vandro.revisaoManualAposHoras + ' h vai para revisão manual') + '</span>' : '') + '</div>') +
       C.row('Estado agora', '', '<div class="cfg-duas-linhas cfg-estado-agora"><span>' + esc(agora[0]) + '</span><span class="cfg-sub">' + esc(agora[1]) + '</span></div>') +
       '<div class="cfg-botoes">' + C.btn('Reconciliar agora', 'data-act="vandro-reconciliar"', 'ph-arrows-clockwise') +
       C.btn('Atualizar cache', 'data-act="vandro-cache"', 'ph-database') + '</div>';
