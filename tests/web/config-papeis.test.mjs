@@ -3,47 +3,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador, esperarAte } from './apoio/navegador.mjs';
-import { abrirApp, ME, falha, pedidosApi } from './apoio-nucleo.mjs';
+import { falha, pedidosApi } from './apoio-nucleo.mjs';
+import { pacote, rotas, abrirPapeis, RECUSA } from './apoio-config-papeis.mjs';
 
 let nav;
 before(async () => { nav = await abrirNavegador(); });
 after(() => nav?.fechar());
-
-// A desativada vem no meio do pacote e com um id que precisa de codificação; p3 é quem está entrando.
-export function pacote() {
-  return {
-    espaco: { id: 'e1', nome: 'Tecnologia' },
-    setores: [{ id: 'd1', nome: 'Financeiro' }, { id: 7, nome: 'Operações' }],
-    config: {},
-    pessoas: [
-      { id: 'p1', nome: 'Lia Moreira', iniciais: 'LM', cor: '#6a3535', setor: { nome: 'Financeiro' }, email: 'lia.moreira@empresa.example', papel: 'solicitante' },
-      { id: 'p 4', nome: 'Rui Antunes', iniciais: 'RA', setor: null, email: 'rui@empresa.example', papel: 'atendente', ativo: false },
-      { id: 'p3', nome: 'Tereza Lima', iniciais: 'TL', cor: '#6b5c10', setor: { nome: 'Tecnologia' }, email: 'tereza.lima@empresa.example', papel: 'admin', ativo: true },
-      { id: 'p2', nome: 'Otávio Prado', iniciais: 'OP', setor: null, email: 'otavio.prado@empresa.example', papel: 'gestor', ativo: null },
-    ],
-  };
-}
-
-const RECUSA = 'Só quem administra todos os espaços muda isso.';
-
-// Rotas que guardam o que recebem, como o serviço.
-function rotas(cfg = pacote(), extra = {}) {
-  const pessoa = (a) => cfg.pessoas.find((p) => encodeURIComponent(p.id) === a.path.split('/')[4]);
-  return {
-    'GET /api/admin/config': () => cfg,
-    'PATCH /api/admin/pessoas/p1/papel': (a) => Object.assign(pessoa(a), a.body),
-    'PATCH /api/admin/pessoas/p1': (a) => Object.assign(pessoa(a), a.body),
-    'PATCH /api/admin/pessoas/p%204': (a) => Object.assign(pessoa(a), a.body),
-    'POST /api/admin/convites': (a) => ({ pessoa: { id: 'p9', ...a.body }, convite: { enviado: true } }),
-    ...extra,
-  };
-}
-
-async function abrir(opcoes = {}) {
-  const p = await abrirApp(nav, { me: ME.admin, movimentoReduzido: true, hash: '#/config/papeis', rotas: opcoes.rotas || rotas(), ...opcoes });
-  await esperarAte(p, () => !!document.querySelector('#view .cfg-pagina[data-section="papeis"] .pap'));
-  return p;
-}
 
 const escritas = (p) => p.chamadas.filter((c) => c.comando === 'api_request' && c.args.method !== 'GET')
   .map((c) => `${c.args.method} ${c.args.path} ${JSON.stringify(c.args.body)}`);
@@ -52,7 +17,7 @@ const toast = (p) => p.evaluate(() => document.getElementById('toastRegion').tex
 const esperarToast = (p, t) => esperarAte(p, (x) => document.getElementById('toastRegion').textContent === x, t);
 
 test('lista: ativas antes das desativadas, a própria linha sem desativar e o rodapé conta as ativas', async () => {
-  const p = await abrir();
+  const p = await abrirPapeis(nav);
   const linhas = await p.evaluate(() => [...document.querySelectorAll('.pap-linha')].map((l) => ({
     id: l.dataset.id,
     inativa: l.dataset.inactive || null,
@@ -85,7 +50,7 @@ test('lista: ativas antes das desativadas, a própria linha sem desativar e o ro
 });
 
 test('o que cada papel pode: a tabela fixa', async () => {
-  const p = await abrir();
+  const p = await abrirPapeis(nav);
   const tabela = await p.evaluate(() => [...document.querySelectorAll('.pap-permissoes tr')].map((tr) =>
     [...tr.children].map((c) => (c.querySelector('.ph-check') ? '✓' : c.firstChild.textContent))));
   assert.deepEqual(tabela, [
@@ -112,7 +77,7 @@ test('papéis oferecidos pelo serviço trocam os cinco de sempre nos dois menus'
     const cfg = pacote();
     cfg.pessoas = [cfg.pessoas[0]];
     if (opcoes) cfg.opcoes = opcoes;
-    const p = await abrir({ rotas: rotas(cfg) });
+    const p = await abrirPapeis(nav, { rotas: rotas(cfg) });
     await p.click('[data-act="abrir-form"][data-id="convite"]');
     await esperarAte(p, () => document.activeElement?.id === 'cfgConviteEmail');
     const menus = await p.evaluate(() => ['.pap-linha select', '#cfgConvitePapel'].map((s) =>
@@ -132,7 +97,7 @@ const TROCAS = [
 test('troca de papel: PATCH do papel e recarga; a recusa mostra a mensagem e volta ao guardado', async () => {
   for (const [resposta, aviso, fica] of TROCAS) {
     const extra = resposta ? { 'PATCH /api/admin/pessoas/p1/papel': { bruto: true, ...resposta } } : {};
-    const p = await abrir({ rotas: rotas(pacote(), extra) });
+    const p = await abrirPapeis(nav, { rotas: rotas(pacote(), extra) });
     const antes = leituras(p);
     await p.selectOption('.pap-linha[data-id="p1"] select', 'triador');
     if (aviso) await esperarToast(p, aviso);
@@ -144,7 +109,7 @@ test('troca de papel: PATCH do papel e recarga; a recusa mostra a mensagem e vol
 });
 
 test('desativar: confirmação perigosa; cancelar não manda nada; confirmar manda ativo false e recarrega', async () => {
-  const p = await abrir();
+  const p = await abrirPapeis(nav);
   await p.click('.pap-linha[data-id="p1"] [data-act="pessoa-desativar"]');
   await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
   assert.deepEqual(await p.evaluate(() => [document.querySelector('#dlg-titulo').textContent, document.querySelector('.dlg-corpo').textContent,
@@ -167,7 +132,7 @@ test('desativar: confirmação perigosa; cancelar não manda nada; confirmar man
 });
 
 test('reativar: PATCH com o id codificado, aviso e a pessoa volta para as ativas', async () => {
-  const p = await abrir();
+  const p = await abrirPapeis(nav);
   await p.click('.pap-linha[data-id="p 4"] [data-act="pessoa-reativar"]');
   await esperarToast(p, 'Rui Antunes pode entrar de novo');
   assert.deepEqual(escritas(p), ['PATCH /api/admin/pessoas/p%204 {"ativo":true}']);
@@ -180,7 +145,7 @@ test('desativar ou reativar recusado: a mensagem do serviço e a lista como esta
     'PATCH /api/admin/pessoas/p1': { bruto: true, ...falha(403, 'PROIBIDO', RECUSA) },
     'PATCH /api/admin/pessoas/p%204': { bruto: true, ...falha(409, 'CONFLITO', 'Outra mensagem do serviço.') },
   };
-  const p = await abrir({ rotas: rotas(pacote(), extra) });
+  const p = await abrirPapeis(nav, { rotas: rotas(pacote(), extra) });
   const antes = leituras(p);
   await p.click('.pap-linha[data-id="p1"] [data-act="pessoa-desativar"]');
   await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
@@ -192,51 +157,67 @@ test('desativar ou reativar recusado: a mensagem do serviço e a lista como esta
   assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll('.pap-linha')].map((l) => l.dataset.inactive || '-')), ['-', '-', '-', 'true']);
 });
 
-// [campos, escrita esperada ou null, aviso]
+// [campos, aviso]: recusados pela própria tela, nada sai.
+const CONVITES_RECUSADOS = [
+  [{ nome: 'Ana Souza' }, 'Informe o e-mail de quem vai entrar.'],
+  [{ email: '@empresa.example', nome: 'Ana Souza' }, 'Informe o e-mail de quem vai entrar.'],
+  [{ email: 'ana.empresa.example', nome: 'Ana Souza' }, 'Informe o e-mail de quem vai entrar.'],
+  [{ email: 'ana@empresa.example', nome: '   ' }, 'Informe o nome de quem vai entrar.'],
+];
+
+// [campos, escrita esperada, resposta do serviço, aviso]
 const CONVITES = [
-  [{ nome: 'Ana Souza' }, null, 'Informe o e-mail de quem vai entrar.'],
-  [{ email: '@empresa.example', nome: 'Ana Souza' }, null, 'Informe o e-mail de quem vai entrar.'],
-  [{ email: 'ana.empresa.example', nome: 'Ana Souza' }, null, 'Informe o e-mail de quem vai entrar.'],
-  [{ email: 'ana@empresa.example', nome: '   ' }, null, 'Informe o nome de quem vai entrar.'],
   [{ email: '  ana@empresa.example ', nome: ' Ana Souza ' },
-    'POST /api/admin/convites {"email":"ana@empresa.example","nome":"Ana Souza","papel":"solicitante"}', 'Convite enviado para ana@empresa.example'],
+    'POST /api/admin/convites {"email":"ana@empresa.example","nome":"Ana Souza","papel":"solicitante"}',
+    { pessoa: { id: 'p9' }, convite: { enviado: true } }, 'Convite enviado para ana@empresa.example'],
   [{ email: 'ana@empresa.example', nome: 'Ana Souza', setor: '7', papel: 'triador' },
     'POST /api/admin/convites {"email":"ana@empresa.example","nome":"Ana Souza","papel":"triador","setorId":7}',
-    'Ana Souza foi criada, mas o e-mail do convite não saiu. Tente reenviar mais tarde.', { convite: { enviado: false } }],
+    { pessoa: { id: 'p9' }, convite: { enviado: false } }, 'Ana Souza foi criada, mas o e-mail do convite não saiu. Tente reenviar mais tarde.'],
 ];
 
 async function preencher(p, c) {
-  await p.click('[data-act="abrir-form"][data-id="convite"]');
+  if (!(await p.isVisible('.pap-convite'))) await p.click('[data-act="abrir-form"][data-id="convite"]');
   await esperarAte(p, () => !!document.getElementById('cfgConviteEmail'));
-  if (c.email) await p.fill('#cfgConviteEmail', c.email);
-  if (c.nome) await p.fill('#cfgConviteNome', c.nome);
-  if (c.setor) await p.selectOption('#cfgConviteSetor', c.setor);
-  if (c.papel) await p.selectOption('#cfgConvitePapel', c.papel);
+  await p.fill('#cfgConviteEmail', c.email || '');
+  await p.fill('#cfgConviteNome', c.nome || '');
+  await p.selectOption('#cfgConviteSetor', c.setor || '');
+  await p.selectOption('#cfgConvitePapel', c.papel || 'solicitante');
 }
 
-test('convite: o que a tela recusa não sai; o enviado fecha o formulário e recarrega', async () => {
-  for (const [campos, escrita, aviso, resposta] of CONVITES) {
-    const extra = resposta ? { 'POST /api/admin/convites': resposta } : {};
-    const p = await abrir({ rotas: rotas(pacote(), extra) });
+async function enviar(p) {
+  await p.evaluate(() => { document.getElementById('toastRegion').innerHTML = ''; });
+  await p.click('.pap-convite [type="submit"]');
+}
+
+test('convite: e-mail sem "@" antes do domínio ou nome vazio são recusados pela tela', async () => {
+  const p = await abrirPapeis(nav);
+  for (const [campos, aviso] of CONVITES_RECUSADOS) {
+    await preencher(p, campos);
+    await enviar(p);
+    await esperarToast(p, aviso);
+    assert.equal(await p.evaluate(() => document.querySelector('#toastRegion .ph').classList.contains('ph-warning-circle')), true);
+    assert.ok(await p.isVisible('.pap-convite'), JSON.stringify(campos));
+  }
+  assert.deepEqual(escritas(p), []);
+});
+
+test('convite enviado: corpo aparado, setorId só com setor, aviso conforme o e-mail saiu; fecha e recarrega', async () => {
+  for (const [campos, escrita, resposta, aviso] of CONVITES) {
+    const p = await abrirPapeis(nav, { rotas: rotas(pacote(), { 'POST /api/admin/convites': resposta }) });
     await preencher(p, campos);
     const antes = leituras(p);
-    await p.click('.pap-convite [type="submit"]');
+    await enviar(p);
     await esperarToast(p, aviso);
-    assert.deepEqual(escritas(p), escrita ? [escrita] : [], JSON.stringify(campos));
-    if (escrita) {
-      await esperarAte(p, (n) => !document.querySelector('.pap-convite') &&
-        document.querySelector('[data-id="convite"]').getAttribute('aria-expanded') === 'false', antes);
-      assert.ok(leituras(p) > antes);
-      assert.equal(await p.evaluate(() => document.querySelector('#toastRegion .ph').classList.contains('ph-envelope')), true);
-    } else {
-      assert.equal(await p.evaluate(() => document.querySelector('#toastRegion .ph').classList.contains('ph-warning-circle')), true);
-      assert.ok(await p.isVisible('.pap-convite'));
-    }
+    assert.deepEqual(escritas(p), [escrita]);
+    await esperarAte(p, () => !document.querySelector('.pap-convite') &&
+      document.querySelector('[data-id="convite"]').getAttribute('aria-expanded') === 'false');
+    assert.ok(leituras(p) > antes);
+    assert.equal(await p.evaluate(() => document.querySelector('#toastRegion .ph').classList.contains('ph-envelope')), true);
   }
 });
 
 test('convite recusado pelo serviço: a mensagem, e o formulário fica aberto com o que foi digitado', async () => {
-  const p = await abrir({ rotas: rotas(pacote(), { 'POST /api/admin/convites': { bruto: true, ...falha(409, 'EMAIL_EM_USO', 'Esse e-mail já tem uma pessoa.') } }) });
+  const p = await abrirPapeis(nav, { rotas: rotas(pacote(), { 'POST /api/admin/convites': { bruto: true, ...falha(409, 'EMAIL_EM_USO', 'Esse e-mail já tem uma pessoa.') } }) });
   await preencher(p, { email: 'lia.moreira@empresa.example', nome: 'Lia M', setor: 'd1' });
   assert.equal(await p.getAttribute('#cfgConviteEmail', 'placeholder'), 'nome@empresa.example');
   assert.equal(await p.getAttribute('[data-id="convite"]', 'aria-expanded'), 'true');
