@@ -61,6 +61,8 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s);
 // teamsWebhookUrl do PATCH de notificações: guardada cifrada, fora da seção; a seção sai com a dica.
 void guardarTeamsWebhook(Ctx& c, const Espaco& e, const json& valor);
 json comDicas(Ctx& c, const Espaco& e, const std::string& secao, json valor);
+// ia, vandro e notificacoes: 400 com o campo quando um valor não serve.
+void conferirIntegracao(const std::string& secao, const json& valor);
 // Se há chave e segredo do Vandro guardados (só as dicas), para quando o estado do Vandro não responde.
 json integracaoDoEspaco(Ctx& c, const Espaco& e);
 

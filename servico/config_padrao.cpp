@@ -1,5 +1,7 @@
 #include "config_padrao.hpp"
 
+#include <array>
+
 namespace servico {
 
 using json = nlohmann::json;
@@ -43,9 +45,39 @@ json configPadrao(const std::string& secao, bool vandro) {
               {"pessoa", {{"parado", "P3"}, {"contorno", "P3"}, {"esperar", "P4"}}}}},
             {"ajusteAteAceite", true},
             {"registrarAjuste", true}};
-  if (secao == "ia") return {{"ativa", true}, {"limiarDuplicata", 0.4}};
-  if (secao == "vandro") return {{"ordemGerenciada", false}, {"ativo", vandro}};
-  if (secao == "notificacoes") return {{"canais", {{"app", true}, {"email", true}}}};
+  if (secao == "ia")
+    return {{"ativa", true},
+            {"modelo", "heuristica"},
+            {"endpoint", nullptr},
+            {"checkpoint", "multilingual"},
+            {"perguntas", {{"tipo", true}, {"caminho", true}, {"parado", true}, {"duplicata", true}}},
+            {"limiarAuto", 0.6},
+            {"limiarSugerir", 0.3},
+            {"limiarDuplicata", 0.4},
+            {"autoAplicar", true},
+            {"calibracao", "semanal"}};
+  // revisaoManualAposHoras é do serviço: só aparece na tela.
+  if (secao == "vandro")
+    return {{"ordemGerenciada", false},
+            {"ativo", vandro},
+            {"usuarioIntegracaoNome", "Integração Marlune"},
+            {"projetoId", nullptr},
+            {"projetoNome", nullptr},
+            {"eventos", {{"created", true}, {"updated", true}, {"deleted", true}, {"comment", true}}},
+            {"reconciliacaoMin", 10},
+            {"revisaoManualAposHoras", 24}};
+  if (secao == "notificacoes") {
+    json matriz = json::object();
+    // evento → quem é avisado: solicitante, gestor, triador, atendente
+    const std::pair<const char*, std::array<bool, 4>> linhas[] = {
+        {"aberto", {true, true, true, false}},        {"triagem", {true, false, true, false}},
+        {"fila", {true, false, false, true}},         {"atendimento", {true, false, false, true}},
+        {"aguardando", {true, false, false, true}},   {"resolvido", {true, false, false, false}},
+        {"sla", {false, true, true, true}}};
+    for (const auto& [evento, v] : linhas)
+      matriz[evento] = {{"solicitante", v[0]}, {"gestor", v[1]}, {"triador", v[2]}, {"atendente", v[3]}};
+    return {{"canais", {{"email", true}, {"teams", false}, {"portal", true}}}, {"matriz", matriz}};
+  }
   return json::object();
 }
 

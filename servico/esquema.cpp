@@ -167,7 +167,38 @@ CREATE TABLE inbox_vandro (
   espaco_id INTEGER NOT NULL, id TEXT NOT NULL, tipo TEXT NOT NULL, recebido_em INTEGER NOT NULL,
   processado INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (espaco_id, id));
 )SQL";
+// A outbox do Vandro com novas tentativas, as tasks do Vandro de mentira (separadas dos pedidos, para
+// que divergências existam de verdade), os envios que ele já recebeu e o estado da reconciliação.
+constexpr const char* ESQUEMA_V8 = R"SQL(
+CREATE TABLE outbox_vandro (
+  id TEXT PRIMARY KEY, espaco_id INTEGER NOT NULL, seq INTEGER NOT NULL, tipo TEXT NOT NULL,
+  pedido_id INTEGER REFERENCES pedidos(id), dados TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'pendente',
+  tentativas INTEGER NOT NULL DEFAULT 0, erro TEXT, criado_em INTEGER NOT NULL, janela_desde INTEGER NOT NULL,
+  proxima_em INTEGER NOT NULL, enviado_em INTEGER, UNIQUE (espaco_id, seq));
+CREATE INDEX outbox_vandro_fila ON outbox_vandro(espaco_id, status, proxima_em);
+CREATE TABLE vandro_tasks (
+  code TEXT PRIMARY KEY, espaco_id INTEGER NOT NULL, pedido_numero INTEGER, titulo TEXT NOT NULL,
+  estado TEXT NOT NULL, nivel TEXT, atualizada_em INTEGER NOT NULL, excluida INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE vandro_recebidos (chave TEXT PRIMARY KEY, recebido_em INTEGER NOT NULL);
+CREATE TABLE vandro_falhas (espaco_id INTEGER PRIMARY KEY, restantes INTEGER NOT NULL);
+CREATE TABLE reconciliacao_vandro (
+  espaco_id INTEGER PRIMARY KEY, ultima_em INTEGER, ultimo_erro TEXT, ultimo_erro_em INTEGER,
+  pedida INTEGER NOT NULL DEFAULT 0);
+ALTER TABLE inbox_vandro ADD COLUMN dados TEXT;
+)SQL";
 }  // namespace
+
+void copiarTasksVandro(Banco& db) {
+  db.script(R"SQL(
+INSERT OR IGNORE INTO vandro_tasks (code, espaco_id, pedido_numero, titulo, estado, nivel, atualizada_em)
+SELECT vinculo_code, espaco_id, numero, titulo,
+  CASE status WHEN 'aprovacao' THEN 'backlog' WHEN 'triagem' THEN 'a_fazer' WHEN 'fila' THEN 'a_fazer'
+    WHEN 'atendimento' THEN 'fazendo' WHEN 'aguardando' THEN 'bloqueado' WHEN 'resolvido' THEN 'feito'
+    WHEN 'encerrado' THEN 'feito' ELSE 'cancelado' END,
+  nivel, COALESCE(vinculo_sync_em, criado_em)
+FROM pedidos WHERE vinculo_code IS NOT NULL;
+)SQL");
+}
 
 bool prepararEsquema(Banco& db) {
   auto versao = db.inteiro("PRAGMA user_version").value_or(0);
@@ -180,6 +211,10 @@ bool prepararEsquema(Banco& db) {
   if (versao < 5) db.script(ESQUEMA_V5);
   if (versao < 6) db.script(ESQUEMA_V6);
   if (versao < 7) db.script(ESQUEMA_V7);
+  if (versao < 8) {
+    db.script(ESQUEMA_V8);
+    copiarTasksVandro(db);
+  }
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -1,4 +1,6 @@
 #include "pedido.hpp"
+
+#include "outbox.hpp"
 #include "prazos.hpp"
 
 #include <algorithm>
@@ -208,15 +210,32 @@ void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const 
                   c.agora);
 }
 
+bool avisa(const Espaco& e, const char* evento, const char* papel) {
+  if (!evento) return true;
+  const json& n = e.config.value("notificacoes", json::object());
+  const json& m = n.is_object() ? n.value("matriz", json::object()) : json::object();
+  if (!m.is_object() || !m.contains(evento) || !m[evento].is_object() || !m[evento].contains(papel)) return true;
+  return m[evento][papel] != false;
+}
+
 void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
                std::optional<std::int64_t> numero, bool email) {
-  c.db().executar("INSERT INTO notificacoes (pessoa_id, texto, icone, numero, email, criado_em) VALUES (?,?,?,?,?,?)",
-                  pessoa, texto, icone, numero, email, c.agora);
-  // A caixa de saída guarda só os códigos de entrada; os avisos por e-mail aparecem no log.
-  if (email) {
-    const Pessoa* p = c.ref().pessoa(pessoa);
-    if (p) log("aviso por e-mail para " + p->email + ": " + texto);
-  }
+  // Os canais são do espaço do pedido; aviso sem pedido sai por todos.
+  json canais = json::object();
+  if (numero)
+    if (auto espaco = c.db().inteiro("SELECT espaco_id FROM pedidos WHERE numero = ?", *numero))
+      if (auto it = c.ref().espacos.find(*espaco); it != c.ref().espacos.end())
+        canais = it->second.config.value("notificacoes", json::object()).value("canais", json::object());
+  auto ligado = [&](const char* canal, bool padrao) {
+    return canais.is_object() && canais.contains(canal) && canais[canal].is_boolean() ? canais[canal].get<bool>() : padrao;
+  };
+  if (ligado("portal", true))
+    c.db().executar("INSERT INTO notificacoes (pessoa_id, texto, icone, numero, email, criado_em) VALUES (?,?,?,?,?,?)",
+                    pessoa, texto, icone, numero, email, c.agora);
+  const Pessoa* p = c.ref().pessoa(pessoa);
+  // A caixa de saída guarda só os códigos de entrada; os avisos por e-mail e Teams aparecem no log.
+  if (email && p && ligado("email", true)) log("aviso por e-mail para " + p->email + ": " + texto);
+  if (p && ligado("teams", false)) log("aviso no Teams para " + p->nome + ": " + texto);
 }
 
 void criarVinculo(Ctx& c, Pedido& p) {
@@ -236,6 +255,10 @@ void criarVinculo(Ctx& c, Pedido& p) {
   c.db().executar(
       "UPDATE pedidos SET vinculo_code = ?, vinculo_sync = 'ok', vinculo_time = ?, vinculo_sync_em = ? WHERE id = ?",
       *p.vinculoCode, time, c.agora, p.id);
+  // A task nasce pela outbox: até o Vandro confirmar, o vínculo fica pendente.
+  enfileirarVandro(c, p, "criar_task",
+                   {{"code", *p.vinculoCode}, {"titulo", p.titulo}, {"estado", estadoTaskDe(p.status)}, {"nivel", p.nivel}});
+  p.vinculoSync = "pendente";
 }
 
 }  // namespace servico

@@ -114,9 +114,7 @@ void conferirSecao(const std::string& secao, const json& v) {
   if (secao == "sla" && v.contains("metaSla") &&
       (!v["metaSla"].is_number() || v["metaSla"].get<double>() < 0 || v["metaSla"].get<double>() > 100))
     invalidoCampo("metaSla", "A meta de prazo vai de 0 a 100%.");
-  if (secao == "ia" && v.contains("limiarDuplicata") &&
-      (!v["limiarDuplicata"].is_number() || v["limiarDuplicata"].get<double>() < 0 || v["limiarDuplicata"].get<double>() > 1))
-    invalidoCampo("limiarDuplicata", "O valor de limiarDuplicata precisa ser um número de 0 a 1.");
+  conferirIntegracao(secao, v);
 }
 
 std::string secaoDaRota(Ctx& c) {
@@ -148,9 +146,9 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
   rota(srv, s, "PATCH", R"(/api/admin/config/([^/]+))", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);
     std::string secao = secaoDaRota(c);
-    if (secao == "score")
-      for (const char* k : {"prazoMax", "idadePorDia"})
-        if (c.corpo.contains(k)) invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
+    for (const char* k : {"prazoMax", "idadePorDia", "revisaoManualAposHoras"})
+      if (c.corpo.contains(k) && (secao == "score" || (secao == "vandro" && std::string(k) == "revisaoManualAposHoras")))
+        invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
     json valor = e.config.value(secao, configPadrao(secao, e.destino == "vandro"));
     if (!valor.is_object()) valor = json::object();
     json mudanca = c.corpo;

@@ -1,5 +1,6 @@
 // Segredos da integração (só a dica sai), o estado do Vandro e o recebimento de webhooks assinados.
 #include "admin.hpp"
+#include "outbox.hpp"
 #include "pedido.hpp"
 #include "segredos.hpp"
 #include "vandro.hpp"
@@ -8,6 +9,7 @@
 #include <openssl/hmac.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <regex>
 
@@ -97,6 +99,14 @@ void limitarTestes(Ctx& c, std::int64_t espaco, const std::string& tipo) {
   c.db().executar("INSERT INTO testes_integracao (espaco_id, tipo, em) VALUES (?, ?, ?)", espaco, tipo, c.agora);
 }
 
+std::int64_t limiteDaConsulta(Ctx& c, std::int64_t padrao) {
+  auto l = c.query("limite");
+  if (!l) return padrao;
+  auto n = idDe(json(*l));
+  if (!n || *n < 1 || *n > 500) invalidoCampo("limite", "O limite vai de 1 a 500.");
+  return *n;
+}
+
 json statusVandro(Ctx& c, const Espaco& e) {
   auto chave = segredo(c.db(), e.id, "vandro.chave");
   json jChave = {{"configurada", chave.has_value()}, {"dica", chave ? json(chave->dica) : json(nullptr)}};
@@ -122,9 +132,8 @@ json statusVandro(Ctx& c, const Espaco& e) {
                   {"url", base},
                   {"urlDoEspaco", base + "?espaco=" + e.slug}};
   if (wh && wh->anteriorAte && *wh->anteriorAte > c.agora) webhook["anterior"] = {{"validoAte", iso(*wh->anteriorAte)}};
-  json reconciliacao = {{"ultimaEm", nullptr}, {"ultimoErro", nullptr}, {"ultimoErroEm", nullptr}};
-  if (!chave) reconciliacao["pausadoMotivo"] = "nenhuma chave do Vandro guardada";
-  else if (vencida) reconciliacao["pausadoMotivo"] = "a chave do Vandro venceu";
+  json reconciliacao = estadoReconciliacao(c.db(), e.id);
+  if (auto motivo = pausaVandro(c.s, e.id, c.agora)) reconciliacao["pausadoMotivo"] = *motivo;
   auto naoProcessados = c.db().inteiro("SELECT COUNT(*) FROM inbox_vandro WHERE espaco_id = ? AND processado = 0", e.id);
   json vinculos = {{"pendente", 0}, {"conflito", 0}, {"perdido", 0}, {"sem_tempo_real", 0}, {"ok", 0}, {"total", 0}};
   auto q = c.db().consulta(
@@ -137,11 +146,41 @@ json statusVandro(Ctx& c, const Espaco& e) {
   return {{"chave", jChave},
           {"webhook", webhook},
           {"reconciliacao", reconciliacao},
+          {"outbox", contagemOutbox(c.db(), e.id)},
           {"inbox", {{"naoProcessados", naoProcessados.value_or(0)}}},
           {"vinculos", vinculos}};
 }
 
+const char* eventoLigado(const std::string& tipo) {
+  if (tipo.rfind("comment", 0) == 0) return "comment";
+  if (tipo == "task.created") return "created";
+  if (tipo == "task.updated") return "updated";
+  if (tipo == "task.deleted") return "deleted";
+  return nullptr;
+}
+
 }  // namespace
+
+std::string assinaturaWebhook(const std::string& segredo, std::int64_t t, const std::string& corpo) {
+  return "t=" + std::to_string(t) + ",v1=" + hmacHex(segredo, std::to_string(t) + "." + corpo);
+}
+
+Recebimento receberWebhookVandro(Servico& s, const Espaco& e, const std::string& assinatura, const std::string& corpo,
+                                 std::int64_t agora) {
+  if (auto erro = conferirAssinatura(s, e.id, assinatura, corpo, agora)) return {401, "ASSINATURA_INVALIDA", *erro + "."};
+  json j = json::parse(corpo, nullptr, false);
+  if (!j.is_object() || !j.value("id", json()).is_string() || j["id"].get<std::string>().empty() ||
+      j["id"].get<std::string>().size() > 200)
+    return {400, "VALIDATION_ERROR", "O evento veio sem id."};
+  std::string tipo = j.value("type", json()).is_string() ? j["type"].get<std::string>().substr(0, 80) : "";
+  // Evento desligado na configuração: o Vandro recebe o 204 e não manda de novo; nada entra na inbox.
+  const char* ligado = eventoLigado(tipo);
+  json eventos = e.config.value("vandro", json::object()).value("eventos", json::object());
+  if (ligado && eventos.is_object() && eventos.contains(ligado) && eventos[ligado] == false) return {};
+  s.db().executar("INSERT OR IGNORE INTO inbox_vandro (espaco_id, id, tipo, recebido_em, dados) VALUES (?, ?, ?, ?, ?)", e.id,
+                  j["id"].get<std::string>(), tipo, agora, j.value("data", json::object()).dump());
+  return {};
+}
 
 // O endereço do Teams não vai para a seção: só a dica e se há um guardado.
 void guardarTeamsWebhook(Ctx& c, const Espaco& e, const json& v) {
@@ -214,12 +253,7 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s) {
   });
   rota(srv, s, "GET", "/api/admin/vandro/vinculos", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);
-    std::int64_t limite = 100;
-    if (auto l = c.query("limite")) {
-      auto n = idDe(json(*l));
-      if (!n || *n < 1 || *n > 500) invalidoCampo("limite", "O limite vai de 1 a 500.");
-      limite = *n;
-    }
+    std::int64_t limite = limiteDaConsulta(c, 100);
     json v = json::array();
     auto q = c.db().consulta(
         "SELECT vinculo_code, numero, titulo, COALESCE(vinculo_sync, 'ok'), vinculo_sync_em FROM pedidos "
@@ -234,6 +268,67 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s) {
                    {"papel", "principal"}});
     }
     return {200, v};
+  });
+  // Das classificações do próprio serviço: as sugestões de triagem decididas (aplicadas ou descartadas)
+  // e as do formulário que viraram o tipo do pedido aberto.
+  rota(srv, s, "GET", "/api/admin/ia/metricas", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    std::int64_t dias = 30;
+    if (auto d = c.query("dias")) {
+      auto n = idDe(json(*d));
+      if (!n || *n < 1 || *n > 365) invalidoCampo("dias", "O período vai de 1 a 365 dias.");
+      dias = *n;
+    }
+    std::int64_t desde = c.agora - dias * DIA;
+    std::int64_t aceitas = 0, descartadas = 0, abertas = 0;
+    auto q = c.db().consulta(
+        "SELECT s.estado, COUNT(*) FROM sugestoes s JOIN pedidos p ON p.id = s.pedido_id "
+        "WHERE p.espaco_id = ? AND s.criado_em > ? GROUP BY s.estado",
+        e.id, desde);
+    while (q.passo()) {
+      std::string st = q.texto(0);
+      (st == "aplicada" ? aceitas : st == "descartada" ? descartadas : abertas) += q.inteiro(1);
+    }
+    auto formulario = c.db().inteiro(
+        "SELECT COUNT(*) FROM pedidos p JOIN sugestoes s ON s.id = p.ia_sugestao_id WHERE p.espaco_id = ? AND p.criado_em > ?",
+        e.id, desde).value_or(0);
+    std::int64_t decididas = aceitas + descartadas;
+    std::string periodo = dias == 1 ? "último dia" : "últimos " + std::to_string(dias) + " dias";
+    std::string resumo = decididas == 0 ? "nenhuma sugestão decidida"
+                                        : std::to_string(std::lround(100.0 * static_cast<double>(aceitas) / static_cast<double>(decididas))) +
+                                              "% das sugestões aceitas";
+    std::string detalhe = std::to_string(aceitas) + (aceitas == 1 ? " aceita · " : " aceitas · ") + std::to_string(descartadas) +
+                          (descartadas == 1 ? " descartada · " : " descartadas · ") + std::to_string(formulario) +
+                          (formulario == 1 ? " pedido aberto com a sugestão · " : " pedidos abertos com a sugestão · ") + periodo;
+    return {200,
+            {{"resumo", resumo},
+             {"detalhe", detalhe},
+             {"dias", dias},
+             {"aceitas", aceitas},
+             {"descartadas", descartadas},
+             {"abertas", abertas},
+             {"formulario", formulario}}};
+  });
+  rota(srv, s, "GET", "/api/admin/vandro/outbox", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    return {200, itensOutbox(c.db(), e.id, limiteDaConsulta(c, 20))};
+  });
+  rota(srv, s, "POST", R"(/api/admin/vandro/outbox/([A-Za-z0-9_-]{1,60})/reenviar)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    reenviarOutbox(c, e.id, c.req.matches[1]);
+    return {200, {{"id", std::string(c.req.matches[1])}, {"status", "pendente"}}};
+  });
+  rota(srv, s, "POST", R"(/api/admin/vandro/outbox/([A-Za-z0-9_-]{1,60})/descartar)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    descartarOutbox(c, e.id, c.req.matches[1]);
+    return {200, {{"id", std::string(c.req.matches[1])}, {"status", "descartado"}}};
+  });
+  rota(srv, s, "POST", "/api/admin/vandro/reconciliar", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    if (auto motivo = pausaVandro(c.s, e.id, c.agora))
+      conflito("Integração pausada: " + *motivo + ". Nada se perde: os envios esperam na outbox.");
+    pedirReconciliacao(c.db(), e.id);
+    return {200, {{"pedida", true}}};
   });
   // O Vandro de mentira roda no próprio serviço e não confere chaves: o teste confere a chave guardada
   // (existe, não venceu, decifra) e lê os times pelo mesmo caminho do cache.
@@ -260,7 +355,7 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s) {
     if (!valor) return {200, {{"assinaturaValida", false}, {"motivo", "Nenhum segredo de webhook guardado"}, {"status", 401}, {"ms", 0}}};
     // O mesmo caminho de um evento de verdade: assina com o segredo guardado e confere como o recebedor.
     std::string corpo = json{{"id", "teste-" + aleatorio(8)}, {"type", "ping"}}.dump();
-    std::string assinatura = "t=" + std::to_string(c.agora) + ",v1=" + hmacHex(*valor, std::to_string(c.agora) + "." + corpo);
+    std::string assinatura = assinaturaWebhook(*valor, c.agora, corpo);
     auto erro = conferirAssinatura(c.s, e.id, assinatura, corpo, c.agora);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count();
     json r = {{"assinaturaValida", !erro}, {"status", erro ? 401 : 204}, {"ms", ms}};
@@ -275,12 +370,9 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s) {
         if (x.destino == "vandro") { e = &x; break; }
     }
     if (!e) naoEncontrado("Nenhum espaço recebe webhooks do Vandro.");
-    if (auto erro = conferirAssinatura(c.s, e->id, c.req.get_header_value("Vandro-Signature"), c.req.body, c.agora))
-      return {401, nullptr, "ASSINATURA_INVALIDA", *erro + "."};
-    std::string id = textoLivre(c.membro("id"), "id", 200);
-    if (id.empty()) invalidoCampo("id", "O evento veio sem id.");
-    c.db().executar("INSERT OR IGNORE INTO inbox_vandro (espaco_id, id, tipo, recebido_em) VALUES (?, ?, ?, ?)", e->id, id,
-                    textoLivre(c.membro("type"), "type", 80), c.agora);
+    auto r = receberWebhookVandro(c.s, *e, c.req.get_header_value("Vandro-Signature"), c.req.body, c.agora);
+    if (r.status == 400) invalidoCampo("id", r.mensagem);
+    if (r.status != 204) return {r.status, nullptr, r.code, r.mensagem};
     return {204, nullptr};
   });
 }

@@ -277,9 +277,10 @@ Resposta abrir(Ctx& c) {
       (status == "fila" || cfgEspaco.value("criarTask", "depois_da_triagem") == "ao_rotear"))
     criarVinculo(c, p);
   if (status == "aprovacao") {
-    for (auto g : gestores)
+    // O gestor só fica sem aviso se a matriz mandar: sem ele o pedido não anda.
+    for (auto g : avisa(*e, "aberto", "gestor") ? gestores : decltype(gestores){})
       notificar(c, g, numeroTexto(numero) + " espera a sua aprovação", "ph-check-square", numero, true);
-  } else if (status == "triagem") {
+  } else if (status == "triagem" && avisa(*e, "triagem", "triador")) {
     for (const auto& [k, papel] : r.papeis)
       if (k.second == e->id && (papel == "admin" || papel == "triador"))
         notificar(c, k.first, numeroTexto(numero) + " chegou na triagem", "ph-tray", numero, false);

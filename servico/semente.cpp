@@ -1,6 +1,7 @@
 #include "semente.hpp"
 
 #include "config_padrao.hpp"
+#include "esquema.hpp"
 #include "roteamento.hpp"
 #include "semente_dados.hpp"
 #include "vandro.hpp"
@@ -440,6 +441,9 @@ class Semeador {
 
 }  // namespace
 
-void semear(Banco& db, std::int64_t agora) { Semeador(db, agora).tudo(); }
+void semear(Banco& db, std::int64_t agora) {
+  Semeador(db, agora).tudo();
+  copiarTasksVandro(db);
+}
 
 }  // namespace servico
