@@ -214,7 +214,9 @@ void enfileirarMudancas(Ctx& c, const Pedido& antes, const Pedido& depois) {
   const std::string& code = *depois.vinculoCode;
   if (antes.status != depois.status && estadoTaskDe(antes.status) != estadoTaskDe(depois.status))
     enfileirarVandro(c, depois, "mover_task", {{"code", code}, {"estado", estadoTaskDe(depois.status)}});
-  if (antes.titulo != depois.titulo) enfileirarVandro(c, depois, "atualizar_task", {{"code", code}, {"titulo", depois.titulo}});
+  if (antes.titulo != depois.titulo || antes.caminhoId != depois.caminhoId)
+    enfileirarVandro(c, depois, "atualizar_task",
+                     {{"code", code}, {"titulo", depois.titulo}, {"time", depois.vinculoTime.value_or("")}});
   if (antes.nivel != depois.nivel) enfileirarVandro(c, depois, "ordenar", {{"code", code}, {"nivel", depois.nivel}});
 }
 

@@ -172,6 +172,11 @@ TEST_F(Integracao, TesteDeConexaoConfereAChave) {
   ASSERT_EQ(sem.status, 200) << sem.body.dump();
   EXPECT_EQ(sem.data()["ok"], false);
   EXPECT_EQ(sem.data()["erro"], "Nenhuma chave do Vandro guardada.");
+  // Sem chave a integração está pausada: reconciliar não finge que rodou.
+  Resp pausada = escrever("/api/admin/vandro/reconciliar", json::object(), tereza);
+  EXPECT_EQ(pausada.status, 409);
+  EXPECT_EQ(pausada.body["error"]["message"],
+            "Integração pausada: nenhuma chave do Vandro guardada. Nada se perde: os envios esperam na outbox.");
   ASSERT_EQ(enviar("PUT", "/api/admin/vandro/chave", {{"chave", CHAVE_VANDRO}, {"expiraEm", "2099-01-31"}}, tereza).status, 200);
   Resp ok = escrever("/api/admin/vandro/testar", json::object(), tereza);
   EXPECT_EQ(ok.data()["ok"], true);
