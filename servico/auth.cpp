@@ -1,5 +1,6 @@
 // Entrada por código de 6 dígitos, tokens opacos guardados só como hash, troca e saída.
 #include "rotas.hpp"
+#include "segredos.hpp"
 
 #include <openssl/rand.h>
 
@@ -84,7 +85,7 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
     c.db().executar("UPDATE codigos SET usado = 1 WHERE email = ? AND usado = 0", email);
     std::string codigo = novoCodigo();
     c.db().executar("INSERT INTO codigos (email, hash, expira_em, criado_em) VALUES (?, ?, ?, ?)", email,
-                    hashHex(email + ":" + codigo), c.agora + CODIGO_VALIDADE, c.agora);
+                    selarCodigo(c.s.opcoes().dados, email, codigo), c.agora + CODIGO_VALIDADE, c.agora);
     if (p && p->ativo)
       c.s.enviarEmail(email, codigo);
     else
@@ -102,7 +103,7 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
         email);
     if (!q.passo() || q.inteiro(2) <= c.agora) return erro(401, "CODIGO_INVALIDO", MSG_CODIGO);
     std::int64_t id = q.inteiro(0);
-    bool certo = q.texto(1) == hashHex(email + ":" + codigo);
+    bool certo = mesmoSelo(q.texto(1), selarCodigo(c.s.opcoes().dados, email, codigo));
     std::int64_t tentativas = q.inteiro(3) + 1;
     if (!certo) {
       c.db().executar("UPDATE codigos SET tentativas = ?, usado = ? WHERE id = ?", tentativas,

@@ -117,4 +117,24 @@ std::optional<std::string> valorDoSegredo(Banco& db, const std::filesystem::path
   return decifrar(dados, *v);
 }
 
+std::string selarCodigo(const std::filesystem::path& dados, const std::string& email, const std::string& codigo) {
+  // Subchave própria: a chave da cifra nunca assina nada diretamente.
+  std::string mestra = chaveDaCifra(dados);
+  unsigned char sub[crypto_auth_hmacsha256_KEYBYTES];
+  crypto_kdf_derive_from_key(sub, sizeof sub, 1, "codigos", reinterpret_cast<const unsigned char*>(mestra.data()));
+  std::string texto = email + ":" + codigo;
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), sub);
+  sodium_memzero(sub, sizeof sub);
+  sodium_memzero(mestra.data(), mestra.size());
+  std::string hex(sizeof mac * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), mac, sizeof mac);
+  hex.pop_back();
+  return hex;
+}
+
+bool mesmoSelo(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 }  // namespace servico

@@ -33,6 +33,10 @@ std::optional<Segredo> segredo(Banco& db, std::int64_t espaco, const std::string
 std::optional<std::string> valorDoSegredo(Banco& db, const std::filesystem::path& dados, std::int64_t espaco,
                                           const std::string& nome, bool anterior = false);
 // "…" e os últimos 4 caracteres (com o prefixo fixo quando há).
+// Os códigos de entrada ficam no banco como HMAC (subchave da chave do serviço) de "email:código":
+// quem lê só o banco não acha o código testando o milhão de combinações.
+std::string selarCodigo(const std::filesystem::path& dados, const std::string& email, const std::string& codigo);
+bool mesmoSelo(const std::string& a, const std::string& b);
 std::string dicaDe(const std::string& valor, const std::string& prefixo = "");
 
 }  // namespace servico
