@@ -24,7 +24,7 @@ for (const esquema of ['dark', 'light']) {
   test(`Vandro (${esquema})`, async () => {
     const p = await abrirSecao(nav, 'vandro', { esquema, rotas: rotas(pacote(), { 'GET /api/admin/vandro/status': () => status({
       reconciliacao: { pausadoMotivo: 'chave vencida', ultimoErro: 'HTTP 401 na listagem', ultimoErroEm: new Date().toISOString() },
-      webhook: { configurado: true, dica: 'vdr_wh_…9f', url: 'https://api.example/w', anterior: { validoAte: new Date().toISOString() } },
+      webhook: { configurado: true, dica: 'vwh_…9f', url: 'https://api.example/w', anterior: { validoAte: new Date().toISOString() } },
     }) }) });
     await p.click('#view [data-act="abrir-form"][data-id="vandro-chave"]');
     await esperarAte(p, () => !!document.querySelector('#cfgVandroChave'));

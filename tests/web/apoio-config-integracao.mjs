@@ -36,7 +36,7 @@ export function pacote(destino = 'vandro') {
 export function status(extra = {}) {
   return {
     chave: { configurada: true, dica: '…a1b2', expiraEm: '2027-03-10T12:00:00Z', vencida: false, diasParaVencer: 20, alerta: true },
-    webhook: { configurado: true, dica: 'vdr_wh_…9f', url: 'https://api.example/webhooks/vandro', urlDoEspaco: 'https://api.example/webhooks/vandro/e1' },
+    webhook: { configurado: true, dica: 'vwh_…9f', url: 'https://api.example/webhooks/vandro', urlDoEspaco: 'https://api.example/webhooks/vandro/e1' },
     reconciliacao: { ultimaEm: antes(2 * HORA) },
     outbox: { pendentes: 1, enviando: 0, revisaoManual: 2 },
     inbox: { naoProcessados: 1 },
@@ -85,7 +85,7 @@ export function rotas(cfg = pacote(), extra = {}) {
     },
     'PUT /api/admin/ia/chave': (a) => (a.body.chave ? { configurada: true, dica: '…' + a.body.chave.slice(-4) } : { configurada: false, dica: null }),
     'PUT /api/admin/vandro/chave': (a) => ({ configurada: true, dica: '…' + a.body.chave.slice(-4), expiraEm: a.body.expiraEm }),
-    'PUT /api/admin/vandro/webhook-segredo': { configurado: true, dica: 'vdr_wh_…00' },
+    'PUT /api/admin/vandro/webhook-segredo': { configurado: true, dica: 'vwh_…00' },
     ...extra,
   };
 }

@@ -183,7 +183,7 @@ test('estado da conexão: do status, da reserva do pacote, ou nada', async () =>
 
 test('chave do Vandro e segredo do webhook: pedido próprio, form fecha, só a dica', async () => {
   const CHAVE = 'ws.SEGREDO-vandro-4321';
-  const SEGREDO = 'vdr_wh_SEGREDO-novo-00';
+  const SEGREDO = 'vwh_SEGREDO-novo-00';
   const p = await abrirSecao(nav, 'vandro');
   assert.equal(await p.$eval('#view .cfg-row .cfg-mono', (e) => e.textContent), '10/03/2027');
   assert.ok((await p.$eval('#view', (v) => v.textContent)).includes('A chave vence em 20 dias. Troque antes para a outbox não pausar.'));

@@ -13,7 +13,7 @@
   var esc = UI.esc;
 
   // Prefixo fixo dos segredos de webhook que o Vandro gera.
-  var PREFIXO_SEGREDO = 'vdr_wh_';
+  var PREFIXO_SEGREDO = 'vwh_';
   var MAX_VINCULOS = 20;
 
   var MODELOS = [['heuristica', 'Heurística'], ['nuvra', 'Nuvra · local'], ['kesto', 'Kesto · API'], ['off', 'Desligado']];
