@@ -46,10 +46,24 @@ json registroCaminho(Ctx& c, const Caminho& k);
 json registroRegra(Ctx& c, const Regra& g);
 json listaTipos(Ctx& c, std::int64_t espacoId, bool soAtivos);
 json pacoteConfig(Ctx& c, const Espaco& e);
+// O papel de alguém no espaço: o de equipe, senão gestor (vale na organização inteira), senão solicitante.
+std::string papelNoEspaco(const Referencia& r, const Pessoa& p, const Espaco& e);
+json registroPessoa(const Referencia& r, const Pessoa& p, const Espaco& e);
+json listaPessoas(Ctx& c, const Espaco& e);
+json opcoesPapeis();
 
 void rotasAdmin(httplib::Server& srv, Servico& s);
 void rotasAdminTipos(httplib::Server& srv, Servico& s);
 void rotasAdminCaminhos(httplib::Server& srv, Servico& s);
 void rotasAdminRegras(httplib::Server& srv, Servico& s);
+void rotasAdminPessoas(httplib::Server& srv, Servico& s);
+void rotasAdminIntegracao(httplib::Server& srv, Servico& s);
+// teamsWebhookUrl do PATCH de notificações: guardada cifrada, fora da seção; a seção sai com a dica.
+void guardarTeamsWebhook(Ctx& c, const Espaco& e, const json& valor);
+json comDicas(Ctx& c, const Espaco& e, const std::string& secao, json valor);
+// ia, vandro e notificacoes: 400 com o campo quando um valor não serve.
+void conferirIntegracao(const std::string& secao, const json& valor);
+// Se há chave e segredo do Vandro guardados (só as dicas), para quando o estado do Vandro não responde.
+json integracaoDoEspaco(Ctx& c, const Espaco& e);
 
 }  // namespace servico

@@ -131,7 +131,12 @@ json registroEspaco(const Espaco& e) {
 }
 
 json registroCalendario(const json& g) {
-  return {{"diasSemana", g.value("dias", json::array({1, 2, 3, 4, 5}))},
+  // Na API, 1 = segunda … 7 = domingo; por dentro o domingo é 0.
+  std::vector<int> dias;
+  for (const auto& d : g.value("dias", json::array({1, 2, 3, 4, 5})))
+    if (d.is_number_integer()) dias.push_back(d.get<int>() == 0 ? 7 : d.get<int>());
+  std::sort(dias.begin(), dias.end());
+  return {{"diasSemana", dias},
           {"inicio", g.value("inicio", "08:00")},
           {"fim", g.value("fim", "18:00")},
           {"fuso", g.value("fuso", "America/Bahia")},
@@ -248,7 +253,7 @@ json pacoteConfig(Ctx& c, const Espaco& e) {
   json setores = json::array();
   for (const auto& [id, nome] : r.setores) setores.push_back({{"id", idTexto(id)}, {"nome", nome}});
   json config = json::object();
-  for (const auto& s : RESTAURAVEIS) config[s] = e.config.value(s, configPadrao(s, e.destino == "vandro"));
+  for (const auto& s : RESTAURAVEIS) config[s] = comDicas(c, e, s, e.config.value(s, configPadrao(s, e.destino == "vandro")));
   auto ordem = r.arvore(e.id);
   json caminhos = json::array(), inativos = json::array();
   for (const Caminho* k : ordem) caminhos.push_back(registroCaminho(c, *k));
@@ -273,7 +278,9 @@ json pacoteConfig(Ctx& c, const Espaco& e) {
           {"arvore", arvoreDe(ordem, std::nullopt, r)},
           {"regras", regras},
           {"politicasSla", politicas},
-          {"opcoes", {{"icones", iconesTipo()}, {"cores", coresCaminho()}}}};
+          {"pessoas", listaPessoas(c, e)},
+          {"integracao", integracaoDoEspaco(c, e)},
+          {"opcoes", {{"icones", iconesTipo()}, {"cores", coresCaminho()}, {"papeis", opcoesPapeis()}}}};
 }
 
 }  // namespace servico

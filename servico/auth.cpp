@@ -1,5 +1,6 @@
 // Entrada por código de 6 dígitos, tokens opacos guardados só como hash, troca e saída.
 #include "rotas.hpp"
+#include "segredos.hpp"
 
 #include <openssl/rand.h>
 
@@ -16,6 +17,7 @@ constexpr int CODIGOS_POR_JANELA = 5;
 constexpr std::int64_t JANELA_CODIGOS = 15 * 60;
 constexpr std::int64_t REFRESH_VALIDADE = 30 * DIA;
 const char* const MSG_CODIGO = "Código inválido ou vencido. Confira os números ou peça um novo.";
+const char* const MSG_DESATIVADA = "Este acesso foi desativado. Fale com quem administra a Marlune.";
 
 std::string normalizarEmail(const Ctx& c) {
   std::string e = c.texto("email", true, "Digite um e-mail válido.", 254);
@@ -83,11 +85,11 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
     c.db().executar("UPDATE codigos SET usado = 1 WHERE email = ? AND usado = 0", email);
     std::string codigo = novoCodigo();
     c.db().executar("INSERT INTO codigos (email, hash, expira_em, criado_em) VALUES (?, ?, ?, ?)", email,
-                    hashHex(email + ":" + codigo), c.agora + CODIGO_VALIDADE, c.agora);
-    if (p)
+                    selarCodigo(c.s.opcoes().dados, email, codigo), c.agora + CODIGO_VALIDADE, c.agora);
+    if (p && p->ativo)
       c.s.enviarEmail(email, codigo);
     else
-      log("pedido de código para um e-mail sem cadastro: " + email);
+      log(std::string("pedido de código para um e-mail ") + (p ? "desativado: " : "sem cadastro: ") + email);
     return {200, {{"email", mascarar(email)}, {"validadeMin", 10}}};
   });
 
@@ -101,7 +103,7 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
         email);
     if (!q.passo() || q.inteiro(2) <= c.agora) return erro(401, "CODIGO_INVALIDO", MSG_CODIGO);
     std::int64_t id = q.inteiro(0);
-    bool certo = q.texto(1) == hashHex(email + ":" + codigo);
+    bool certo = mesmoSelo(q.texto(1), selarCodigo(c.s.opcoes().dados, email, codigo));
     std::int64_t tentativas = q.inteiro(3) + 1;
     if (!certo) {
       c.db().executar("UPDATE codigos SET tentativas = ?, usado = ? WHERE id = ?", tentativas,
@@ -111,6 +113,7 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
     c.db().executar("UPDATE codigos SET usado = 1 WHERE id = ?", id);
     const Pessoa* p = c.ref().pessoaPorEmail(email);
     if (!p) return erro(401, "CODIGO_INVALIDO", MSG_CODIGO);
+    if (!p->ativo) return erro(403, "PESSOA_DESATIVADA", MSG_DESATIVADA);
     return sessao(c, *p);
   });
 
@@ -119,6 +122,7 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
     std::string email = normalizarEmail(c);
     const Pessoa* p = c.ref().pessoaPorEmail(email);
     if (!p) naoEncontrado("Essa pessoa não existe no banco local (rode marlune-servico --resetar).");
+    if (!p->ativo) return erro(403, "PESSOA_DESATIVADA", MSG_DESATIVADA);
     return sessao(c, *p);
   });
 
@@ -138,7 +142,7 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
       return erro(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
     }
     c.db().executar("UPDATE tokens SET usado = 1 WHERE hash = ?", hashHex(token));
-    if (!c.ref().pessoa(pessoa)) return erro(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
+    if (!c.ref().pessoa(pessoa) || !c.ref().pessoa(pessoa)->ativo) return erro(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
     return {200, {{"tokens", emitirTokens(c, pessoa, familia)}}};
   });
 

@@ -1,5 +1,7 @@
 #include "config_padrao.hpp"
 
+#include <array>
+
 namespace servico {
 
 using json = nlohmann::json;
@@ -20,21 +22,62 @@ const json PERGUNTAS = json::parse(R"({
 }  // namespace
 
 json configPadrao(const std::string& secao, bool vandro) {
-  if (secao == "sla") return {{"alertaPct", 75}, {"metaSla", 90}};
-  if (secao == "score") return {{"pesoPrioridade", 1}, {"pesoPrazo", 1}, {"pesoIdade", 1}, {"bonusSolicitante", 5}};
+  // Prazos em minutos úteis; a base de cada nível entra no score.
+  if (secao == "sla")
+    return {{"alertaPct", 75},
+            {"metaSla", 90},
+            {"pausa", {{"aguardando", true}, {"aprovacao", true}}},
+            {"niveis",
+             {{"P1", {{"primeiraRespostaMin", 30}, {"resolucaoMin", 240}, {"base", 100}}},
+              {"P2", {{"primeiraRespostaMin", 60}, {"resolucaoMin", 960}, {"base", 60}}},
+              {"P3", {{"primeiraRespostaMin", 240}, {"resolucaoMin", 2400}, {"base", 30}}},
+              {"P4", {{"primeiraRespostaMin", 480}, {"resolucaoMin", 9600}, {"base", 10}}}}}};
+  // prazoMax e idadePorDia são do serviço: saem para a tela explicar a fórmula, não mudam.
+  if (secao == "score")
+    return {{"pesoPrioridade", 1},   {"pesoPrazo", 1},   {"pesoIdade", 1},         {"estouro", 25},
+            {"tetoIdade", 40},       {"bonusSolicitante", 5}, {"recalcularMinuto", true}, {"prazoMax", 50},
+            {"idadePorDia", 4}};
+  // No vocabulário das regras; o formulário responde eu/equipe e espera/atrapalha, traduzidos na leitura.
   if (secao == "prioridade")
-    return {{"niveis",
-             json::array({{{"nivel", "P1"}, {"rotulo", "Urgente"}, {"base", 100}, {"resolucaoHoras", 4}},
-                          {{"nivel", "P2"}, {"rotulo", "Alta"}, {"base", 60}, {"resolucaoHoras", 16}},
-                          {{"nivel", "P3"}, {"rotulo", "Média"}, {"base", 30}, {"resolucaoHoras", 40}},
-                          {{"nivel", "P4"}, {"rotulo", "Baixa"}, {"base", 10}, {"resolucaoHoras", 160}}})},
-            {"matriz",
-             {{"empresa", {{"parado", "P1"}, {"atrapalha", "P2"}, {"espera", "P3"}}},
-              {"equipe", {{"parado", "P2"}, {"atrapalha", "P3"}, {"espera", "P3"}}},
-              {"eu", {{"parado", "P3"}, {"atrapalha", "P3"}, {"espera", "P4"}}}}}};
-  if (secao == "ia") return {{"ativa", true}, {"limiarDuplicata", 0.4}};
-  if (secao == "vandro") return {{"ordemGerenciada", false}, {"ativo", vandro}};
-  if (secao == "notificacoes") return {{"canais", {{"app", true}, {"email", true}}}};
+    return {{"matriz",
+             {{"empresa", {{"parado", "P1"}, {"contorno", "P2"}, {"esperar", "P3"}}},
+              {"setor", {{"parado", "P2"}, {"contorno", "P3"}, {"esperar", "P3"}}},
+              {"pessoa", {{"parado", "P3"}, {"contorno", "P3"}, {"esperar", "P4"}}}}},
+            {"ajusteAteAceite", true},
+            {"registrarAjuste", true}};
+  if (secao == "ia")
+    return {{"ativa", true},
+            {"modelo", "heuristica"},
+            {"endpoint", nullptr},
+            {"checkpoint", "multilingual"},
+            {"perguntas", {{"tipo", true}, {"caminho", true}, {"parado", true}, {"duplicata", true}}},
+            {"limiarAuto", 0.6},
+            {"limiarSugerir", 0.3},
+            {"limiarDuplicata", 0.4},
+            {"autoAplicar", true},
+            {"calibracao", "semanal"}};
+  // revisaoManualAposHoras é do serviço: só aparece na tela.
+  if (secao == "vandro")
+    return {{"ordemGerenciada", false},
+            {"ativo", vandro},
+            {"usuarioIntegracaoNome", "Integração Marlune"},
+            {"projetoId", nullptr},
+            {"projetoNome", nullptr},
+            {"eventos", {{"created", true}, {"updated", true}, {"deleted", true}, {"comment", true}}},
+            {"reconciliacaoMin", 10},
+            {"revisaoManualAposHoras", 24}};
+  if (secao == "notificacoes") {
+    json matriz = json::object();
+    // evento → quem é avisado: solicitante, gestor, triador, atendente
+    const std::pair<const char*, std::array<bool, 4>> linhas[] = {
+        {"aberto", {true, true, true, false}},        {"triagem", {true, false, true, false}},
+        {"fila", {true, false, false, true}},         {"atendimento", {true, false, false, true}},
+        {"aguardando", {true, false, false, true}},   {"resolvido", {true, false, false, false}},
+        {"sla", {false, true, true, true}}};
+    for (const auto& [evento, v] : linhas)
+      matriz[evento] = {{"solicitante", v[0]}, {"gestor", v[1]}, {"triador", v[2]}, {"atendente", v[3]}};
+    return {{"canais", {{"email", true}, {"teams", false}, {"portal", true}}}, {"matriz", matriz}};
+  }
   return json::object();
 }
 

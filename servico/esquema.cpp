@@ -135,7 +135,70 @@ INSERT INTO politicas_sla (espaco_id, nome, resolucao_min, ordem)
     (SELECT 'Pela prioridade' AS nome, NULL AS minutos, 1 AS ordem UNION ALL
      SELECT 'Expressa · 8 h úteis', 480, 2 UNION ALL SELECT 'Projeto · 80 h úteis', 4800, 3) p;
 )SQL";
+// Pessoas desativadas continuam no banco (os pedidos delas ficam como estão), só não entram mais.
+constexpr const char* ESQUEMA_V5 = R"SQL(
+ALTER TABLE pessoas ADD COLUMN ativo INTEGER NOT NULL DEFAULT 1;
+)SQL";
+// Prazos por nível passam da prioridade para o SLA (em minutos úteis) e a matriz fala como as regras.
+// Bancos antigos ganham os padrões novos por baixo do que já estava guardado.
+constexpr const char* ESQUEMA_V6 = R"SQL(
+UPDATE espacos SET config = json_set(config, '$.sla', json_patch(json('{"alertaPct":75,"metaSla":90,
+  "pausa":{"aguardando":true,"aprovacao":true},"niveis":{
+  "P1":{"primeiraRespostaMin":30,"resolucaoMin":240,"base":100},"P2":{"primeiraRespostaMin":60,"resolucaoMin":960,"base":60},
+  "P3":{"primeiraRespostaMin":240,"resolucaoMin":2400,"base":30},"P4":{"primeiraRespostaMin":480,"resolucaoMin":9600,"base":10}}}'),
+  COALESCE(json_extract(config, '$.sla'), '{}')));
+UPDATE espacos SET config = json_set(config, '$.score', json_patch(json('{"pesoPrioridade":1,"pesoPrazo":1,"pesoIdade":1,
+  "estouro":25,"tetoIdade":40,"bonusSolicitante":5,"recalcularMinuto":true,"prazoMax":50,"idadePorDia":4}'),
+  COALESCE(json_extract(config, '$.score'), '{}')));
+UPDATE espacos SET config = json_set(config, '$.prioridade', json('{"matriz":{
+  "empresa":{"parado":"P1","contorno":"P2","esperar":"P3"},"setor":{"parado":"P2","contorno":"P3","esperar":"P3"},
+  "pessoa":{"parado":"P3","contorno":"P3","esperar":"P4"}},"ajusteAteAceite":true,"registrarAjuste":true}'))
+  WHERE json_type(config, '$.prioridade.niveis') IS NOT NULL OR json_type(config, '$.prioridade') IS NULL;
+)SQL";
+// Segredos da integração cifrados (a chave da cifra fica fora do banco), o limite dos testes de
+// conexão e os eventos recebidos do Vandro (o id repetido não entra de novo).
+constexpr const char* ESQUEMA_V7 = R"SQL(
+CREATE TABLE segredos (
+  espaco_id INTEGER NOT NULL REFERENCES espacos(id), nome TEXT NOT NULL, cifrado TEXT NOT NULL, dica TEXT NOT NULL,
+  guardado_em INTEGER NOT NULL, expira_em INTEGER, anterior TEXT, anterior_ate INTEGER, PRIMARY KEY (espaco_id, nome));
+CREATE TABLE testes_integracao (espaco_id INTEGER NOT NULL, tipo TEXT NOT NULL, em INTEGER NOT NULL);
+CREATE INDEX testes_integracao_em ON testes_integracao(espaco_id, tipo, em);
+CREATE TABLE inbox_vandro (
+  espaco_id INTEGER NOT NULL, id TEXT NOT NULL, tipo TEXT NOT NULL, recebido_em INTEGER NOT NULL,
+  processado INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (espaco_id, id));
+)SQL";
+// A outbox do Vandro com novas tentativas, as tasks do Vandro de mentira (separadas dos pedidos, para
+// que divergências existam de verdade), os envios que ele já recebeu e o estado da reconciliação.
+constexpr const char* ESQUEMA_V8 = R"SQL(
+CREATE TABLE outbox_vandro (
+  id TEXT PRIMARY KEY, espaco_id INTEGER NOT NULL, seq INTEGER NOT NULL, tipo TEXT NOT NULL,
+  pedido_id INTEGER REFERENCES pedidos(id), dados TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'pendente',
+  tentativas INTEGER NOT NULL DEFAULT 0, erro TEXT, criado_em INTEGER NOT NULL, janela_desde INTEGER NOT NULL,
+  proxima_em INTEGER NOT NULL, enviado_em INTEGER, UNIQUE (espaco_id, seq));
+CREATE INDEX outbox_vandro_fila ON outbox_vandro(espaco_id, status, proxima_em);
+CREATE TABLE vandro_tasks (
+  code TEXT PRIMARY KEY, espaco_id INTEGER NOT NULL, pedido_numero INTEGER, titulo TEXT NOT NULL,
+  estado TEXT NOT NULL, nivel TEXT, atualizada_em INTEGER NOT NULL, excluida INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE vandro_recebidos (chave TEXT PRIMARY KEY, recebido_em INTEGER NOT NULL);
+CREATE TABLE vandro_falhas (espaco_id INTEGER PRIMARY KEY, restantes INTEGER NOT NULL);
+CREATE TABLE reconciliacao_vandro (
+  espaco_id INTEGER PRIMARY KEY, ultima_em INTEGER, ultimo_erro TEXT, ultimo_erro_em INTEGER,
+  pedida INTEGER NOT NULL DEFAULT 0);
+ALTER TABLE inbox_vandro ADD COLUMN dados TEXT;
+)SQL";
 }  // namespace
+
+void copiarTasksVandro(Banco& db) {
+  db.script(R"SQL(
+INSERT OR IGNORE INTO vandro_tasks (code, espaco_id, pedido_numero, titulo, estado, nivel, atualizada_em)
+SELECT vinculo_code, espaco_id, numero, titulo,
+  CASE status WHEN 'aprovacao' THEN 'backlog' WHEN 'triagem' THEN 'a_fazer' WHEN 'fila' THEN 'a_fazer'
+    WHEN 'atendimento' THEN 'fazendo' WHEN 'aguardando' THEN 'bloqueado' WHEN 'resolvido' THEN 'feito'
+    WHEN 'encerrado' THEN 'feito' ELSE 'cancelado' END,
+  nivel, COALESCE(vinculo_sync_em, criado_em)
+FROM pedidos WHERE vinculo_code IS NOT NULL;
+)SQL");
+}
 
 bool prepararEsquema(Banco& db) {
   auto versao = db.inteiro("PRAGMA user_version").value_or(0);
@@ -145,6 +208,13 @@ bool prepararEsquema(Banco& db) {
   if (versao < 2) db.script(ESQUEMA_V2);
   if (versao < 3) db.script(ESQUEMA_V3);
   if (versao < 4) db.script(ESQUEMA_V4);
+  if (versao < 5) db.script(ESQUEMA_V5);
+  if (versao < 6) db.script(ESQUEMA_V6);
+  if (versao < 7) db.script(ESQUEMA_V7);
+  if (versao < 8) {
+    db.script(ESQUEMA_V8);
+    copiarTasksVandro(db);
+  }
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -5,9 +5,11 @@
 
 namespace servico {
 
-inline constexpr int VERSAO_ESQUEMA = 4;
+inline constexpr int VERSAO_ESQUEMA = 8;
 
 // Cria as tabelas que faltam. Devolve true quando o banco estava vazio.
 bool prepararEsquema(Banco& db);
+// As tasks do Vandro de mentira para os pedidos já ligados (migração e dados de exemplo).
+void copiarTasksVandro(Banco& db);
 
 }  // namespace servico

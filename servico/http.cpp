@@ -186,7 +186,7 @@ const Pessoa* autenticar(Ctx& c) {
   if (!q.passo() || q.inteiro(2) != 0 || q.inteiro(1) <= c.agora)
     throw ErroApi(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
   const Pessoa* p = c.ref().pessoa(q.inteiro(0));
-  if (!p) throw ErroApi(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
+  if (!p || !p->ativo) throw ErroApi(401, "UNAUTHORIZED", "Sua sessão terminou. Entre de novo.");
   return p;
 }
 

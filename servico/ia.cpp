@@ -196,7 +196,12 @@ json classificar(Ctx& c, Quadro& q, const Espaco& e, const std::string& titulo, 
   auto ranking = ranquear(r, e, texto);
   json dados;
   std::optional<std::int64_t> oferece;
-  if (dup.pedido && dup.p >= e.config.value("ia", json::object()).value("limiarDuplicata", 0.55)) {
+  const json cfg = e.config.value("ia", json::object());
+  auto limiar = [&](const char* k, double padrao) { return cfg.contains(k) && cfg[k].is_number() ? cfg[k].get<double>() : padrao; };
+  bool desligado = cfg.value("modelo", json("heuristica")) == "off";
+  if (desligado) {
+    dados["acao"] = {{"tipo", "nenhuma"}};
+  } else if (dup.pedido && dup.p >= limiar("limiarDuplicata", 0.55)) {
     oferece = dup.pedido->id;
     std::string num = numeroTexto(dup.pedido->numero);
     dados["cartao"] = {{"tipo", "repetido"}, {"eyebrow", "Parece com um pedido aberto"}, {"origem", "modelo local"},
@@ -213,7 +218,13 @@ json classificar(Ctx& c, Quadro& q, const Espaco& e, const std::string& titulo, 
     double soma = 0;
     for (std::size_t i = 0; i < ranking.size() && i < 3; ++i) soma += ranking[i].pontos + 0.3;
     double pct = (ranking.front().pontos + 0.3) / soma;
-    bool aplicar = pct >= 0.6;
+    // Os limiares da configuração: abaixo de sugerir não há cartão; a pré-seleção só com autoAplicar.
+    bool aplicar = cfg.value("autoAplicar", json(true)) != false && pct >= limiar("limiarAuto", 0.6);
+    if (pct < limiar("limiarSugerir", 0.3)) {
+      dados["acao"] = {{"tipo", "nenhuma"}};
+      dados["sugestaoId"] = guardar(c, std::nullopt, dados, oferece);
+      return dados;
+    }
     dados["acao"] = {{"tipo", aplicar ? "aplicar" : "sugerir"}, {"tipoSlug", melhor.slug}, {"campos", json::object()}};
     if (aplicar)
       dados["cartao"] = {{"tipo", "classificado"}, {"eyebrow", "Classificado pela Marlune"}, {"origem", "modelo local"},

@@ -1,5 +1,8 @@
 #include "pedido.hpp"
 
+#include "outbox.hpp"
+#include "prazos.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,19 +107,23 @@ Calculo Quadro::base(const Pedido& p) {
   const Tipo* t = r.tipos.contains(p.tipoId) ? &r.tipos.at(p.tipoId) : nullptr;
   Nivel n = r.nivel(e, p.nivel);
   Calculo k;
-  k.prazoMin = t && t->resolucaoMin ? *t->resolucaoMin : static_cast<std::int64_t>(n.resolucaoHoras * 60);
+  k.prazoMin = t && t->resolucaoMin ? *t->resolucaoMin : n.resolucaoMin;
+  k.primeiraRespostaMin = n.primeiraRespostaMin;
+  // Sem pausa em "aguardando", o tempo parado conta como qualquer outro.
+  bool pausa = pausaAguardando(e);
   std::int64_t fim = c_.agora;
   if (p.resolvidoEm) fim = *p.resolvidoEm;
   else if (p.encerradoEm) fim = *p.encerradoEm;
   k.idadeMin = minutosUteis(p.criadoEm, std::max(fim, p.criadoEm), e.calendario);
   if (p.slaInicio) {
     k.temSla = true;
-    std::int64_t usado = minutosUteis(*p.slaInicio, fim, e.calendario) - p.pausaMin;
-    if (p.pausadoDesde) usado -= minutosUteis(*p.pausadoDesde, fim, e.calendario);
+    std::int64_t usado = minutosUteis(*p.slaInicio, fim, e.calendario);
+    if (pausa) usado -= p.pausaMin;
+    if (pausa && p.pausadoDesde) usado -= minutosUteis(*p.pausadoDesde, fim, e.calendario);
     k.usadoMin = std::max<std::int64_t>(0, usado);
     k.consumo = k.prazoMin > 0 ? static_cast<double>(k.usadoMin) / static_cast<double>(k.prazoMin) : 0;
     k.estourado = k.usadoMin > k.prazoMin;
-    if (p.status == "aguardando")
+    if (p.status == "aguardando" && pausa)
       k.slaTexto = "pausado · " + std::to_string(static_cast<int>(std::lround(k.consumo * 100))) + "% usado";
     else if (p.resolvidoEm && (p.status == "resolvido" || p.status == "encerrado"))
       k.slaTexto = k.estourado ? "resolvido fora do prazo · passou " + minutosTexto(k.usadoMin - k.prazoMin)
@@ -129,15 +136,14 @@ Calculo Quadro::base(const Pedido& p) {
     else
       k.slaTexto = "vence em " + minutosTexto(k.prazoMin - k.usadoMin);
   }
-  const json& sc = e.config.value("score", json::object());
-  double pesoPri = sc.value("pesoPrioridade", 1.0), pesoPrazo = sc.value("pesoPrazo", 1.0),
-         pesoIdade = sc.value("pesoIdade", 1.0);
-  int bonus = sc.value("bonusSolicitante", 5);
+  const Pesos w = pesosDoEspaco(e);
   k.extras = static_cast<int>(extras(p.id).size());
-  k.prioridade = static_cast<int>(std::lround(n.base * pesoPri));
-  k.prazo = k.temSla && ATIVOS.contains(p.status) ? static_cast<int>(std::lround(std::min(k.consumo, 2.0) * 50 * pesoPrazo)) : 0;
-  k.idade = static_cast<int>(std::min<long>(40, std::lround(static_cast<double>(k.idadeMin) / 600.0 * 4 * pesoIdade)));
-  k.bonus = k.extras * bonus;
+  k.prioridade = static_cast<int>(std::lround(n.base * w.prioridade));
+  if (k.temSla && ATIVOS.contains(p.status))
+    k.prazo = static_cast<int>(std::lround(std::min(k.consumo, 1.0) * w.prazoMax * w.prazo)) + (k.estourado ? w.estouro : 0);
+  double dias = static_cast<double>(k.idadeMin) / std::max(1, e.calendario.minutosPorDia());
+  k.idade = static_cast<int>(std::lround(std::min<double>(w.tetoIdade, dias * w.idadePorDia) * w.idade));
+  k.bonus = k.extras * w.bonusSolicitante;
   k.total = k.prioridade + k.prazo + k.idade + k.bonus + static_cast<int>(p.ajuste);
   return k;
 }
@@ -181,12 +187,12 @@ json Quadro::sla(const Pedido& p, const Calculo& k) const {
           {"estourado", k.estourado},
           {"texto", k.slaTexto},
           {"usadoMin", k.usadoMin},
-          {"prazos", {{"resolucaoMin", k.prazoMin}}}};
+          {"prazos", {{"resolucaoMin", k.prazoMin}, {"primeiraRespostaMin", k.primeiraRespostaMin}}}};
 }
 
 json Quadro::score(const Pedido& p, const Calculo& k) const {
   const Espaco& e = c_.ref().espacos.at(p.espacoId);
-  int bonus = e.config.value("score", json::object()).value("bonusSolicitante", 5);
+  int bonus = pesosDoEspaco(e).bonusSolicitante;
   return {{"total", k.total},         {"prioridade", k.prioridade}, {"prazo", k.prazo},
           {"idade", k.idade},         {"bonus", k.bonus},           {"ajuste", p.ajuste},
           {"config", {{"bonusSolicitante", bonus}}}};
@@ -204,15 +210,32 @@ void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const 
                   c.agora);
 }
 
+bool avisa(const Espaco& e, const char* evento, const char* papel) {
+  if (!evento) return true;
+  const json& n = e.config.value("notificacoes", json::object());
+  const json& m = n.is_object() ? n.value("matriz", json::object()) : json::object();
+  if (!m.is_object() || !m.contains(evento) || !m[evento].is_object() || !m[evento].contains(papel)) return true;
+  return m[evento][papel] != false;
+}
+
 void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
                std::optional<std::int64_t> numero, bool email) {
-  c.db().executar("INSERT INTO notificacoes (pessoa_id, texto, icone, numero, email, criado_em) VALUES (?,?,?,?,?,?)",
-                  pessoa, texto, icone, numero, email, c.agora);
-  // A caixa de saída guarda só os códigos de entrada; os avisos por e-mail aparecem no log.
-  if (email) {
-    const Pessoa* p = c.ref().pessoa(pessoa);
-    if (p) log("aviso por e-mail para " + p->email + ": " + texto);
-  }
+  // Os canais são do espaço do pedido; aviso sem pedido sai por todos.
+  json canais = json::object();
+  if (numero)
+    if (auto espaco = c.db().inteiro("SELECT espaco_id FROM pedidos WHERE numero = ?", *numero))
+      if (auto it = c.ref().espacos.find(*espaco); it != c.ref().espacos.end())
+        canais = it->second.config.value("notificacoes", json::object()).value("canais", json::object());
+  auto ligado = [&](const char* canal, bool padrao) {
+    return canais.is_object() && canais.contains(canal) && canais[canal].is_boolean() ? canais[canal].get<bool>() : padrao;
+  };
+  if (ligado("portal", true))
+    c.db().executar("INSERT INTO notificacoes (pessoa_id, texto, icone, numero, email, criado_em) VALUES (?,?,?,?,?,?)",
+                    pessoa, texto, icone, numero, email, c.agora);
+  const Pessoa* p = c.ref().pessoa(pessoa);
+  // A caixa de saída guarda só os códigos de entrada; os avisos por e-mail e Teams aparecem no log.
+  if (email && p && ligado("email", true)) log("aviso por e-mail para " + p->email + ": " + texto);
+  if (p && ligado("teams", false)) log("aviso no Teams para " + p->nome + ": " + texto);
 }
 
 void criarVinculo(Ctx& c, Pedido& p) {
@@ -232,6 +255,10 @@ void criarVinculo(Ctx& c, Pedido& p) {
   c.db().executar(
       "UPDATE pedidos SET vinculo_code = ?, vinculo_sync = 'ok', vinculo_time = ?, vinculo_sync_em = ? WHERE id = ?",
       *p.vinculoCode, time, c.agora, p.id);
+  // A task nasce pela outbox: até o Vandro confirmar, o vínculo fica pendente.
+  enfileirarVandro(c, p, "criar_task",
+                   {{"code", *p.vinculoCode}, {"titulo", p.titulo}, {"estado", estadoTaskDe(p.status)}, {"nivel", p.nivel}});
+  p.vinculoSync = "pendente";
 }
 
 }  // namespace servico

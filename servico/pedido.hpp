@@ -59,6 +59,7 @@ std::optional<Pedido> pedidoPorNumero(Banco& db, std::int64_t numero);
 
 struct Calculo {
   std::int64_t prazoMin = 0, usadoMin = 0, idadeMin = 0;
+  std::int64_t primeiraRespostaMin = 0;
   bool temSla = false, estourado = false;
   double consumo = 0;
   std::string slaTexto;
@@ -105,6 +106,8 @@ Pedido pedidoVisivel(Ctx& c, Quadro& q, const std::string& numeroTexto_);
 // Efeitos que os comandos compartilham.
 void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const std::string& tipo,
                const std::string& texto, const json& trechos = nullptr);
+// Se a matriz de avisos do espaço manda avisar esse papel desse evento (sem evento: sempre).
+bool avisa(const Espaco& e, const char* evento, const char* papel);
 void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
                std::optional<std::int64_t> numero, bool email);
 void criarVinculo(Ctx& c, Pedido& p);

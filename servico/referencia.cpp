@@ -1,13 +1,10 @@
 #include "referencia.hpp"
+#include "prazos.hpp"
 
 #include <algorithm>
 #include <functional>
 
 namespace servico {
-
-namespace {
-std::vector<Nivel> lerNiveis(const Espaco& e);
-}  // namespace
 
 Referencia Referencia::carregar(Banco& db) {
   Referencia r;
@@ -16,9 +13,9 @@ Referencia Referencia::carregar(Banco& db) {
     while (c.passo()) r.setores[c.inteiro(0)] = c.texto(1);
   }
   {
-    auto c = db.consulta("SELECT id, email, nome, iniciais, cor, setor_id FROM pessoas");
+    auto c = db.consulta("SELECT id, email, nome, iniciais, cor, setor_id, ativo FROM pessoas");
     while (c.passo()) {
-      Pessoa p{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), c.texto(4), c.inteiroOpc(5), ""};
+      Pessoa p{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), c.texto(4), c.inteiroOpc(5), "", c.inteiro(6) != 0};
       if (p.setorId && r.setores.contains(*p.setorId)) p.setorNome = r.setores[*p.setorId];
       r.pessoas[p.id] = p;
     }
@@ -28,7 +25,7 @@ Referencia Referencia::carregar(Banco& db) {
     while (c.passo()) {
       Espaco e{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), json::parse(c.texto(4)), json::parse(c.texto(6)), {}, {}};
       e.calendario = Calendario::deJson(json::parse(c.texto(5)));
-      e.niveis = lerNiveis(e);
+      e.niveis = niveisDoEspaco(e.config);
       r.espacos[e.id] = e;
     }
   }
@@ -180,21 +177,14 @@ bool Referencia::gestorDoSetor(std::int64_t pessoa, std::optional<std::int64_t> 
   return it != gestores.end() && it->second.contains(*setor);
 }
 
-namespace {
-std::vector<Nivel> lerNiveis(const Espaco& e) {
-  std::vector<Nivel> v;
-  const json& n = e.config.contains("prioridade") ? e.config["prioridade"].value("niveis", json::array()) : json::array();
-  for (const auto& x : n)
-    v.push_back({x.value("nivel", ""), x.value("rotulo", ""), x.value("base", 0), x.value("resolucaoHoras", 0.0)});
-  if (v.empty())
-    v = {{"P1", "Urgente", 100, 4}, {"P2", "Alta", 60, 16}, {"P3", "Média", 30, 40}, {"P4", "Baixa", 10, 160}};
-  return v;
-}
-}  // namespace
 Nivel Referencia::nivel(const Espaco& e, const std::string& chave) const {
   for (const auto& n : niveis(e))
     if (n.nivel == chave) return n;
-  return {chave, chave, 0, 40};
+  Nivel n;
+  n.nivel = n.rotulo = chave;
+  n.resolucaoHoras = 40;
+  n.resolucaoMin = 40 * 60;
+  return n;
 }
 
 json Referencia::refPessoa(const Pessoa& p, bool comSetor) const {

@@ -22,12 +22,14 @@ struct Pessoa {
   std::string email, nome, iniciais, cor;
   std::optional<std::int64_t> setorId;
   std::string setorNome;
+  bool ativo = true;
 };
 
 struct Nivel {
   std::string nivel, rotulo;
   int base = 0;
   double resolucaoHoras = 0;
+  std::int64_t resolucaoMin = 0, primeiraRespostaMin = 0;
 };
 
 struct Espaco {

@@ -1,6 +1,8 @@
 // Comandos sobre um pedido: cada um confere a mesma regra que monta `acoes`, muda o pedido,
 // escreve o histórico e avisa quem precisa saber.
 #include "ia.hpp"
+#include "outbox.hpp"
+#include "prazos.hpp"
 #include "rotas.hpp"
 
 #include <algorithm>
@@ -16,13 +18,17 @@ std::string nomeDe(const Ctx& c, std::int64_t id) {
   return p ? p->nome : "alguém";
 }
 
-void avisarTriadores(Ctx& c, const Pedido& p, const std::string& texto, const std::string& icone) {
+void avisarTriadores(Ctx& c, const Pedido& p, const std::string& texto, const std::string& icone,
+                     const char* evento = nullptr) {
+  if (!avisa(c.ref().espacos.at(p.espacoId), evento, "triador")) return;
   for (const auto& [k, papel] : c.ref().papeis)
     if (k.second == p.espacoId && (papel == "admin" || papel == "triador") && k.first != c.eu->id)
       notificar(c, k.first, texto, icone, p.numero, false);
 }
 
-void avisarSolicitantes(Ctx& c, Quadro& q, const Pedido& p, const std::string& texto, const std::string& icone) {
+void avisarSolicitantes(Ctx& c, Quadro& q, const Pedido& p, const std::string& texto, const std::string& icone,
+                        const char* evento = nullptr) {
+  if (!avisa(c.ref().espacos.at(p.espacoId), evento, "solicitante")) return;
   if (p.solicitanteId != c.eu->id) notificar(c, p.solicitanteId, texto, icone, p.numero, true);
   for (auto id : q.extras(p.id))
     if (id != c.eu->id) notificar(c, id, texto, icone, p.numero, true);
@@ -77,9 +83,12 @@ void comando(httplib::Server& srv, Servico& s, const std::string& sufixo, const 
     Quadro q(c);
     Pedido p = pedidoVisivel(c, q, c.req.matches[1]);
     if (!acao.empty()) exigirAcao(c.ref(), p, *c.eu, q.extras(p.id), acao);
+    Pedido antes = p;
     json extra = efeito(c, q, p);
-    Quadro depois(c);
     Pedido novo = *pedidoPorNumero(c.db(), p.numero);
+    enfileirarMudancas(c, antes, novo);
+    novo = *pedidoPorNumero(c.db(), p.numero);
+    Quadro depois(c);
     json data = {{"pedido", registro(c, depois, novo, Forma::Detalhe)}};
     if (extra.is_object()) data.update(extra);
     return {200, data};
@@ -92,10 +101,12 @@ json aprovacao(Ctx& c, Quadro& q, Pedido& p) {
   auto motivo = c.textoOpc("motivo", 2000);
   if (decisao == "aprovar") {
     mudarStatus(c, p, "triagem");
-    c.db().executar("UPDATE pedidos SET sla_inicio = ? WHERE id = ?", c.agora, p.id);
+    // Com a pausa em aprovação o prazo começa agora; sem ela, já corria desde a abertura.
+    if (!p.slaInicio || pausaAprovacao(c.ref().espacos.at(p.espacoId)))
+      c.db().executar("UPDATE pedidos SET sla_inicio = ? WHERE id = ?", c.agora, p.id);
     historico(c, p, c.eu->id, "aprovado", "aprovou o pedido");
-    avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square");
-    avisarTriadores(c, p, numeroTexto(p.numero) + " chegou na triagem", "ph-tray");
+    avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square", "triagem");
+    avisarTriadores(c, p, numeroTexto(p.numero) + " chegou na triagem", "ph-tray", "triagem");
   } else {
     mudarStatus(c, p, "cancelado");
     c.db().executar("UPDATE pedidos SET encerrado_em = ? WHERE id = ?", c.agora, p.id);
@@ -114,7 +125,7 @@ json aceitar(Ctx& c, Quadro& q, Pedido& p) {
   historico(c, p, c.eu->id, "aceito", "aceitou na fila de " + k.nomeCompleto,
             json::array({{{"texto", "aceitou na fila de "}, {"negrito", false}}, {{"texto", k.nomeCompleto}, {"negrito", true}}}));
   if (p.vinculoCode) historico(c, p, std::nullopt, "vandro", "task " + *p.vinculoCode + " criada no Vandro");
-  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " entrou na fila de " + k.nomeCompleto, "ph-check-circle");
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " entrou na fila de " + k.nomeCompleto, "ph-check-circle", "fila");
   return nullptr;
 }
 
@@ -129,7 +140,7 @@ json redirecionar(Ctx& c, Quadro& q, Pedido& p) {
                   novo->id, novo->timeKey, p.id);
   historico(c, p, c.eu->id, "redirecionado", "redirecionou de " + antigo.nomeCompleto + " para " + novo->nomeCompleto,
             json::array({{{"texto", "redirecionou para "}, {"negrito", false}}, {{"texto", novo->nomeCompleto}, {"negrito", true}}}));
-  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " mudou para " + novo->nomeCompleto, "ph-arrow-bend-up-right");
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " mudou para " + novo->nomeCompleto, "ph-arrow-bend-up-right", "fila");
   return nullptr;
 }
 
@@ -140,9 +151,11 @@ json prioridade(Ctx& c, Quadro&, Pedido& p) {
   if (std::none_of(niveis.begin(), niveis.end(), [&](const Nivel& n) { return n.nivel == nivel; }))
     invalido("Nível de prioridade inválido: use P1, P2, P3 ou P4.");
   if (nivel == p.nivel) return nullptr;
+  const json& cfg = e.config.value("prioridade", json::object());
+  if (!cfg.value("ajusteAteAceite", true)) conflito("Neste espaço a prioridade de entrada não é ajustada na triagem.");
   c.db().executar("UPDATE pedidos SET nivel = ?, nivel_nota = ? WHERE id = ?", nivel,
                   "ajustada na triagem por " + c.eu->nome, p.id);
-  historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel,
+  if (cfg.value("registrarAjuste", true)) historico(c, p, c.eu->id, "prioridade", "mudou a prioridade de " + p.nivel + " para " + nivel,
             trechos({{"mudou a prioridade de " + p.nivel + " para ", false}, {nivel, true}}));
   return nullptr;
 }
@@ -196,7 +209,7 @@ json pedirInfo(Ctx& c, Quadro& q, Pedido& p) {
   mensagemPublica(c, p, texto);
   c.db().executar("UPDATE pedidos SET primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?", c.agora, p.id);
   historico(c, p, c.eu->id, "pedir_info", "pediu informação; o prazo ficou pausado");
-  avisarSolicitantes(c, q, p, "O time precisa de você em " + numeroTexto(p.numero), "ph-eye");
+  avisarSolicitantes(c, q, p, "O time precisa de você em " + numeroTexto(p.numero), "ph-eye", "aguardando");
   return nullptr;
 }
 
@@ -255,7 +268,7 @@ json assumir(Ctx& c, Quadro& q, Pedido& p) {
   c.db().executar("UPDATE pedidos SET responsavel_id = ?, primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?",
                   c.eu->id, c.agora, p.id);
   historico(c, p, c.eu->id, "assumido", "assumiu o pedido");
-  avisarSolicitantes(c, q, p, c.eu->nome + " assumiu " + numeroTexto(p.numero), "ph-user");
+  avisarSolicitantes(c, q, p, c.eu->nome + " assumiu " + numeroTexto(p.numero), "ph-user", "atendimento");
   return nullptr;
 }
 
@@ -265,7 +278,7 @@ json resolver(Ctx& c, Quadro& q, Pedido& p) {
   c.db().executar("UPDATE pedidos SET resolvido_em = ? WHERE id = ?", c.agora, p.id);
   if (nota) mensagemPublica(c, p, *nota);
   historico(c, p, c.eu->id, "resolvido", "marcou como resolvido");
-  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi resolvido · confirme", "ph-check-circle");
+  avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi resolvido · confirme", "ph-check-circle", "resolvido");
   return nullptr;
 }
 

@@ -1,6 +1,8 @@
 // Administração: o pacote da configuração, o espaço, o calendário e as seções com padrões.
 #include "admin.hpp"
 #include "config_padrao.hpp"
+#include "prazos.hpp"
+#include "segredos.hpp"
 
 #include <algorithm>
 #include <regex>
@@ -74,9 +76,10 @@ Resposta patchCalendario(Ctx& c) {
       if (!v.is_array() || v.empty()) invalidoCampo(k, "Marque ao menos um dia útil.");
       std::vector<int> dias;
       for (const auto& d : v) {
-        if (!d.is_number_integer() || d.get<int>() < 0 || d.get<int>() > 6)
-          invalidoCampo(k, "Os dias úteis vão de 0 (domingo) a 6 (sábado).");
-        if (std::find(dias.begin(), dias.end(), d.get<int>()) == dias.end()) dias.push_back(d.get<int>());
+        if (!d.is_number_integer() || d.get<int>() < 1 || d.get<int>() > 7)
+          invalidoCampo(k, "Os dias úteis vão de 1 (segunda) a 7 (domingo).");
+        int dia = d.get<int>() % 7;  // guardado como o relógio conta: 0 = domingo
+        if (std::find(dias.begin(), dias.end(), dia) == dias.end()) dias.push_back(dia);
       }
       std::sort(dias.begin(), dias.end());
       cal["dias"] = dias;
@@ -106,39 +109,12 @@ Resposta patchCalendario(Ctx& c) {
 
 // As partes que o próprio serviço lê precisam continuar legíveis: um nível fora de P1–P4 na matriz
 // faria a abertura de pedidos falhar.
-void conferirSecao(const std::string& secao, const json& v, const json& perguntas) {
-  auto num = [&](const char* k, double min, double max) {
-    if (!v.contains(k)) return;
-    if (!v[k].is_number() || v[k].get<double>() < min || v[k].get<double>() > max)
-      invalidoCampo(k, std::string("O valor de ") + k + " precisa ser um número de " + std::to_string(static_cast<int>(min)) +
-                           " a " + std::to_string(static_cast<int>(max)) + ".");
-  };
-  static const std::vector<std::string> NIVEIS = {"P1", "P2", "P3", "P4"};
-  if (secao == "sla") {
-    num("alertaPct", 0, 100);
-    num("metaSla", 0, 100);
-  } else if (secao == "score") {
-    for (const char* k : {"pesoPrioridade", "pesoPrazo", "pesoIdade", "bonusSolicitante"}) num(k, 0, 1000);
-  } else if (secao == "ia") {
-    num("limiarDuplicata", 0, 1);
-  } else if (secao == "prioridade") {
-    const json& niveis = v.value("niveis", json::array());
-    if (!niveis.is_array()) invalidoCampo("niveis", "Os níveis precisam ser uma lista.");
-    for (const auto& n : niveis)
-      if (!n.is_object() || !n.value("nivel", json()).is_string() ||
-          std::find(NIVEIS.begin(), NIVEIS.end(), n["nivel"].get<std::string>()) == NIVEIS.end() ||
-          !n.value("base", json()).is_number() || !n.value("resolucaoHoras", json()).is_number() ||
-          n["resolucaoHoras"].get<double>() <= 0)
-        invalidoCampo("niveis", "Cada nível precisa de nivel (P1 a P4), base e resolucaoHoras acima de zero.");
-    const json& m = v.value("matriz", json::object());
-    for (const auto& i : perguntas["impacto"]["opcoes"])
-      for (const auto& u : perguntas["urgencia"]["opcoes"]) {
-        std::string a = i.value("valor", ""), b = u.value("valor", "");
-        if (!m.contains(a) || !m[a].is_object() || !m[a].contains(b) || !m[a][b].is_string() ||
-            std::find(NIVEIS.begin(), NIVEIS.end(), m[a][b].get<std::string>()) == NIVEIS.end())
-          invalidoCampo("matriz", "A matriz precisa de um nível de P1 a P4 para " + a + " × " + b + ".");
-      }
-  }
+void conferirSecao(const std::string& secao, const json& v) {
+  conferirPrazos(secao, v);
+  if (secao == "sla" && v.contains("metaSla") &&
+      (!v["metaSla"].is_number() || v["metaSla"].get<double>() < 0 || v["metaSla"].get<double>() > 100))
+    invalidoCampo("metaSla", "A meta de prazo vai de 0 a 100%.");
+  conferirIntegracao(secao, v);
 }
 
 std::string secaoDaRota(Ctx& c) {
@@ -150,12 +126,12 @@ std::string secaoDaRota(Ctx& c) {
 }
 
 Resposta gravarSecao(Ctx& c, const Espaco& e, const std::string& secao, const json& valor) {
-  conferirSecao(secao, valor, e.config.value("perguntas", json::object()));
+  conferirSecao(secao, valor);
   json config = e.config;
   config[secao] = valor;
   c.db().executar("UPDATE espacos SET config = ? WHERE id = ?", config.dump(), e.id);
   c.s.recarregarReferencia();
-  return {200, valor};
+  return {200, comDicas(c, e, secao, valor)};
 }
 
 }  // namespace
@@ -170,9 +146,22 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
   rota(srv, s, "PATCH", R"(/api/admin/config/([^/]+))", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);
     std::string secao = secaoDaRota(c);
+    for (const char* k : {"prazoMax", "idadePorDia", "revisaoManualAposHoras"})
+      if (c.corpo.contains(k) && (secao == "score" || (secao == "vandro" && std::string(k) == "revisaoManualAposHoras")))
+        invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
     json valor = e.config.value(secao, configPadrao(secao, e.destino == "vandro"));
     if (!valor.is_object()) valor = json::object();
-    mesclar(valor, c.corpo);
+    json mudanca = c.corpo;
+    if (secao == "notificacoes" && mudanca.contains("teamsWebhookUrl")) {
+      guardarTeamsWebhook(c, e, mudanca["teamsWebhookUrl"]);
+      mudanca.erase("teamsWebhookUrl");
+    }
+    for (const char* k : {"teamsWebhookConfigurado", "teamsWebhookDica"})
+      if (secao == "notificacoes" && mudanca.contains(k)) invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
+    // A chave do provedor vale para aquele endereço: trocar o endereço a descarta.
+    if (secao == "ia" && mudanca.contains("endpoint") && mudanca["endpoint"] != valor.value("endpoint", json()))
+      apagarSegredo(c.db(), e.id, "ia.chave");
+    mesclar(valor, mudanca);
     return gravarSecao(c, e, secao, valor);
   });
   rota(srv, s, "POST", R"(/api/admin/config/([^/]+)/restaurar)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
@@ -183,6 +172,8 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
   rotasAdminTipos(srv, s);
   rotasAdminCaminhos(srv, s);
   rotasAdminRegras(srv, s);
+  rotasAdminPessoas(srv, s);
+  rotasAdminIntegracao(srv, s);
 }
 
 }  // namespace servico

@@ -2,6 +2,7 @@
 #include "abertura.hpp"
 #include "ia.hpp"
 #include "paineis.hpp"
+#include "prazos.hpp"
 #include "roteamento.hpp"
 #include "rotas.hpp"
 
@@ -236,7 +237,7 @@ Resposta abrir(Ctx& c) {
   // A primeira regra que casa decide caminho, labels, piso e teto e pode trocar aprovação e aceite do tipo.
   Rota destino = rotear(r, *t, variaveisDoPedido(*t, impacto, urgencia, c.eu->setorNome, confidencial, campos));
   if (!destino.caminho) conflito("Nenhum caminho ativo recebe pedidos deste tipo. Avise quem administra o espaço.");
-  std::string nivel = e->config["prioridade"]["matriz"][impacto][urgencia].get<std::string>();
+  std::string nivel = nivelDaMatriz(*e, impacto, urgencia);
   std::string nivelNota = "pela matriz impacto × urgência";
   json labels = json::array();
   bool exigeAprovacao = t->exigeAprovacao, aceite = t->aceiteAutomatico;
@@ -263,7 +264,7 @@ Resposta abrir(Ctx& c) {
       "nivel_nota, status, solicitante_id, criado_em, sla_inicio, confidencial, ia_sugestao_id, labels) "
       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
       numero, e->id, t->id, destino.caminho->id, titulo, descricao, campos.dump(), impacto, urgencia, nivel, nivelNota,
-      status, c.eu->id, c.agora, status == "aprovacao" ? std::nullopt : std::optional<std::int64_t>(c.agora),
+      status, c.eu->id, c.agora, status == "aprovacao" && pausaAprovacao(*e) ? std::nullopt : std::optional<std::int64_t>(c.agora),
       confidencial, sugestao, labels.dump());
   Pedido p = *pedidoPorNumero(c.db(), numero);
   historico(c, p, c.eu->id, "abertura", "abriu o pedido",
@@ -276,9 +277,10 @@ Resposta abrir(Ctx& c) {
       (status == "fila" || cfgEspaco.value("criarTask", "depois_da_triagem") == "ao_rotear"))
     criarVinculo(c, p);
   if (status == "aprovacao") {
-    for (auto g : gestores)
+    // O gestor só fica sem aviso se a matriz mandar: sem ele o pedido não anda.
+    for (auto g : avisa(*e, "aberto", "gestor") ? gestores : decltype(gestores){})
       notificar(c, g, numeroTexto(numero) + " espera a sua aprovação", "ph-check-square", numero, true);
-  } else if (status == "triagem") {
+  } else if (status == "triagem" && avisa(*e, "triagem", "triador")) {
     for (const auto& [k, papel] : r.papeis)
       if (k.second == e->id && (papel == "admin" || papel == "triador"))
         notificar(c, k.first, numeroTexto(numero) + " chegou na triagem", "ph-tray", numero, false);

@@ -11,16 +11,6 @@ namespace {
 const std::set<std::string> OPERADORES = {"and", "or", "!", "!!", "==", "===", "!=", "!==", "in", ">=", "<=", ">", "<"};
 const std::set<std::string> BASE = {"tipo", "impacto", "urgencia", "setor", "confidencial"};
 
-std::string deImpacto(const std::string& v) {
-  if (v == "eu") return "pessoa";
-  if (v == "equipe") return "setor";
-  return v;
-}
-std::string deUrgencia(const std::string& v) {
-  if (v == "espera") return "esperar";
-  if (v == "atrapalha") return "contorno";
-  return v;
-}
 
 bool variavelValida(const std::string& v) {
   static const std::regex campo(R"(campos\.[a-z][a-z0-9_]{0,39})");
@@ -226,13 +216,24 @@ struct Leitor {
 
 }  // namespace
 
+std::string impactoDaRegra(const std::string& v) {
+  if (v == "eu") return "pessoa";
+  if (v == "equipe") return "setor";
+  return v;
+}
+std::string urgenciaDaRegra(const std::string& v) {
+  if (v == "espera") return "esperar";
+  if (v == "atrapalha") return "contorno";
+  return v;
+}
+
 json variaveisDoPedido(const Tipo& t, const std::string& impacto, const std::string& urgencia,
                        const std::string& setor, bool confidencial, const json& campos) {
   json c = json::object();
   for (const auto& x : campos) c[x.value("chave", "")] = x.value("valor", "");
   return {{"tipo", t.slug},
-          {"impacto", deImpacto(impacto)},
-          {"urgencia", deUrgencia(urgencia)},
+          {"impacto", impactoDaRegra(impacto)},
+          {"urgencia", urgenciaDaRegra(urgencia)},
           {"setor", setor.empty() ? json(nullptr) : json(setor)},
           {"confidencial", confidencial},
           {"campos", c}};

@@ -11,6 +11,9 @@ namespace servico {
 
 // Variáveis que uma condição enxerga: tipo, impacto, urgencia, setor, confidencial e campos.<chave>.
 // Impacto e urgência saem no vocabulário das regras (pessoa/setor/empresa, esperar/contorno/parado).
+// O vocabulário do formulário (eu/equipe, espera/atrapalha) no das regras e da matriz (pessoa/setor, esperar/contorno).
+std::string impactoDaRegra(const std::string& v);
+std::string urgenciaDaRegra(const std::string& v);
 json variaveisDoPedido(const Tipo& t, const std::string& impacto, const std::string& urgencia,
                        const std::string& setor, bool confidencial, const json& campos);
 

@@ -1,6 +1,8 @@
 #include "semente.hpp"
 
 #include "config_padrao.hpp"
+#include "esquema.hpp"
+#include "roteamento.hpp"
 #include "semente_dados.hpp"
 #include "vandro.hpp"
 #include "tempo.hpp"
@@ -219,7 +221,7 @@ class Semeador {
   }
 
   std::string nivel(const std::string& impacto, const std::string& urgencia) {
-    return configPadrao("prioridade", true)["matriz"][impacto][urgencia].get<std::string>();
+    return configPadrao("prioridade", true)["matriz"][impactoDaRegra(impacto)][urgenciaDaRegra(urgencia)].get<std::string>();
   }
 
   std::string codigoVandro(const std::string& time) {
@@ -439,6 +441,9 @@ class Semeador {
 
 }  // namespace
 
-void semear(Banco& db, std::int64_t agora) { Semeador(db, agora).tudo(); }
+void semear(Banco& db, std::int64_t agora) {
+  Semeador(db, agora).tudo();
+  copiarTasksVandro(db);
+}
 
 }  // namespace servico

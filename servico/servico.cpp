@@ -4,6 +4,7 @@
 #include "certificados.hpp"
 #include "esquema.hpp"
 #include "http.hpp"
+#include "outbox.hpp"
 #include "rotas.hpp"
 #include "semente.hpp"
 
@@ -217,10 +218,28 @@ std::string Execucao::iniciar() {
   tApi_ = std::thread([this] { api_->listen_after_bind(); });
   tVandro_ = std::thread([this] { vandro_->listen_after_bind(); });
   while (!api_->is_running() || !vandro_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  tWorker_ = std::thread([this] {
+    std::unique_lock t(travaWorker_);
+    while (!acordarWorker_.wait_for(t, std::chrono::seconds(1), [this] { return pararWorker_; })) {
+      t.unlock();
+      // Uma passada que falha não derruba o serviço: a próxima tenta de novo.
+      try {
+        trabalharVandro(s_);
+      } catch (const std::exception& e) {
+        log(std::string("worker do Vandro: ") + e.what());
+      }
+      t.lock();
+    }
+  });
   return "";
 }
 
 void Execucao::parar() {
+  {
+    std::lock_guard t(travaWorker_);
+    pararWorker_ = true;
+  }
+  acordarWorker_.notify_all();
   if (api_) api_->stop();
   if (vandro_) vandro_->stop();
 }
@@ -228,6 +247,7 @@ void Execucao::parar() {
 void Execucao::esperar() {
   if (tApi_.joinable()) tApi_.join();
   if (tVandro_.joinable()) tVandro_.join();
+  if (tWorker_.joinable()) tWorker_.join();
 }
 
 }  // namespace servico

@@ -6,6 +6,7 @@
 #include "referencia.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,7 +66,7 @@ void registrarRotas(httplib::Server& srv, Servico& s);
 void registrarVandro(httplib::Server& srv, Servico& s);
 void registrarAtualizacoes(httplib::Server& srv, Servico& s);
 
-// Os dois servidores rodando em threads próprias.
+// Os dois servidores rodando em threads próprias, e o worker do Vandro (outbox, inbox, reconciliação).
 class Execucao {
  public:
   explicit Execucao(Servico& s);
@@ -80,7 +81,10 @@ class Execucao {
  private:
   Servico& s_;
   std::unique_ptr<httplib::SSLServer> api_, vandro_;
-  std::thread tApi_, tVandro_;
+  std::thread tApi_, tVandro_, tWorker_;
+  std::mutex travaWorker_;
+  std::condition_variable acordarWorker_;
+  bool pararWorker_ = false;
   int porta_ = 0, portaVandro_ = 0;
 };
 

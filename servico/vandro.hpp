@@ -1,5 +1,5 @@
-// O Vandro de mentira: páginas das tasks e o catálogo de times, projetos e labels que a administração
-// copia para o cache dela.
+// O Vandro de mentira: páginas e API das tasks, o recebimento da outbox, os webhooks assinados que ele
+// manda quando uma task muda, e o catálogo de times, projetos e labels que a administração copia.
 #pragma once
 
 #include "banco.hpp"
@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace servico {
@@ -16,5 +17,12 @@ nlohmann::json vandroEntradas(Banco& db, const std::string& modelo);
 // Troca o cache do serviço pelo que o Vandro tem agora.
 void atualizarCacheVandro(Banco& db, std::int64_t agora);
 std::string idTimeVandro(const std::string& key);
+
+// O Vandro de mentira recebendo um envio da outbox. A mesma chave de idempotência não repete o efeito.
+// Devolve o erro como o Vandro o daria, ou nada quando aceitou.
+std::optional<std::string> receberNoVandro(Banco& db, std::int64_t espaco, const std::string& chave, const std::string& tipo,
+                                           const nlohmann::json& dados, std::int64_t agora);
+// code → {estado, excluida} das tasks do espaço.
+nlohmann::json tasksDoVandro(Banco& db, std::int64_t espaco);
 
 }  // namespace servico

@@ -130,12 +130,13 @@ Resultado<void> verificar(const ChavePublica& chave, const Assinatura& a, std::s
 std::string id_em_texto(const std::array<std::uint8_t, 8>& id) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string s;
-  // O minisign mostra o id como um inteiro little-endian.
+  // O minisign mostra o id como um inteiro little-endian, sem zeros à esquerda.
   for (auto it = id.rbegin(); it != id.rend(); ++it) {
     s += hex[*it >> 4];
     s += hex[*it & 0xF];
   }
-  return s;
+  auto primeiro = s.find_first_not_of('0');
+  return primeiro == std::string::npos ? "0" : s.substr(primeiro);
 }
 
 }  // namespace marlune::minisign

@@ -93,7 +93,7 @@ test('rotas: seção desconhecida abre Geral; só as restauráveis têm "Restaur
   await p.click('#cfgNavGroups [data-id="vandro"]');
   await esperarAte(p, () => document.querySelector('#view .cfg-pagina')?.dataset.section === 'vandro');
   assert.deepEqual(await ler(), { secao: 'vandro', titulo: 'Vandro', restaurar: true, atual: ['vandro'] });
-  assert.match(await p.evaluate(() => document.querySelector('#view .cfg-corpo').textContent), /ainda não está pronta/);
+  assert.doesNotMatch(await p.evaluate(() => document.querySelector('#view .cfg-corpo').textContent), /ainda não está pronta/);
   // Entre seções o pacote guardado serve; saindo da configuração e voltando, lê de novo.
   assert.equal(pedidosApi(p).filter((x) => x === 'GET /api/admin/config').length, 1);
   await p.evaluate(() => { location.hash = '#/inicio'; });

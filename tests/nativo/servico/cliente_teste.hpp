@@ -68,6 +68,7 @@ class ServicoTeste : public ::testing::Test {
     httplib::Result r = metodo == "GET"      ? cli_->Get(caminho.c_str(), h)
                         : metodo == "PATCH"  ? cli_->Patch(caminho.c_str(), h, texto, "application/json")
                         : metodo == "DELETE" ? cli_->Delete(caminho.c_str(), h, texto, "application/json")
+                        : metodo == "PUT"    ? cli_->Put(caminho.c_str(), h, texto, "application/json")
                                              : cli_->Post(caminho.c_str(), h, texto, "application/json");
     if (!r) {
       ADD_FAILURE() << "sem resposta de " << caminho << ": " << httplib::to_string(r.error());

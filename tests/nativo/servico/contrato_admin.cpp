@@ -336,10 +336,10 @@ TEST_F(Admin, GestorSoVeOSetorQuandoOEspacoDeixa) {
 TEST_F(Admin, SecaoMesclaERestaura) {
   std::string tereza = entrar("tereza.lima");
   json antes = pacote(tereza)["config"]["score"];
-  Resp a = enviar("PATCH", "/api/admin/config/score", {{"pesoPrazo", 3}, {"faixa", {{"min", 1}}}}, tereza);
+  Resp a = enviar("PATCH", "/api/admin/config/score", {{"pesoPrazo", 1.5}, {"faixa", {{"min", 1}}}}, tereza);
   ASSERT_EQ(a.status, 200) << a.body.dump();
   Resp b = enviar("PATCH", "/api/admin/config/score", {{"faixa", {{"max", 9}}}}, tereza);
-  EXPECT_EQ(b.data()["pesoPrazo"], 3);
+  EXPECT_EQ(b.data()["pesoPrazo"], 1.5);
   EXPECT_EQ(b.data()["pesoPrioridade"], antes["pesoPrioridade"]);
   EXPECT_EQ(b.data()["faixa"], json({{"min", 1}, {"max", 9}})) << "a mescla é funda";
   EXPECT_EQ(pacote(tereza)["config"]["score"], b.data());

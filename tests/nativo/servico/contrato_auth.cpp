@@ -1,5 +1,6 @@
 // Entrada por código, troca de tokens e sessão: o que o cliente do desktop espera do serviço.
 #include "cliente_teste.hpp"
+#include "http.hpp"
 
 #include <regex>
 
@@ -48,6 +49,9 @@ TEST_F(Auth, CodigoErradoCertoReusadoEVencido) {
 
   // O banco nunca guarda o código nem o token em claro.
   EXPECT_FALSE(s_->db().inteiro("SELECT COUNT(*) FROM codigos WHERE hash = ?", novo).value_or(0));
+  // Nem um hash sem chave: com só o banco, testar o milhão de códigos não acharia nada.
+  EXPECT_FALSE(s_->db().inteiro("SELECT COUNT(*) FROM codigos WHERE hash = ?", servico::hashHex(LIA + ":" + novo)).value_or(0));
+  EXPECT_EQ(s_->db().inteiro("SELECT COUNT(*) FROM codigos WHERE email = ? AND length(hash) = 64", LIA).value_or(0), 2);
   EXPECT_FALSE(s_->db().inteiro("SELECT COUNT(*) FROM tokens WHERE hash = ?", t["accessToken"].get<std::string>()).value_or(0));
 }
 

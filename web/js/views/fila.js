@@ -248,12 +248,14 @@
     return pontosFeitos[k] || (pontosFeitos[k] = UI.statusDot(status, rotulo));
   }
 
-  function labels(p, cores) {
+  // max: na linha cabem duas; as outras viram "+n" com os nomes no title.
+  function labels(p, cores, max) {
     var h = '';
-    lista(p.labels).forEach(function (l) {
-      var nome = texto(l);
-      if (nome) h += UI.label(nome, cores[nome.toLowerCase()]);
-    });
+    var nomes = lista(p.labels).map(texto).filter(Boolean);
+    var vistos = max ? nomes.slice(0, max) : nomes;
+    vistos.forEach(function (nome) { h += UI.label(nome, cores[nome.toLowerCase()]); });
+    var resto = nomes.slice(vistos.length);
+    if (resto.length) h += '<span class="label fila-mais" title="' + esc(resto.join(', ')) + '">+' + resto.length + '</span>';
     return h;
   }
 
@@ -274,7 +276,7 @@
     var nr = texto(p.numero);
     var h = '<div class="fila-linha' + (o.rank ? '' : ' sem-rank') + (o.caminho ? '' : ' sem-caminho') + '" data-row="' + esc(nr) + '" data-vd-row>';
     if (o.rank) h += '<span class="fila-rank">' + o.rank + '</span>';
-    var marcas = labels(p, cores);
+    var marcas = labels(p, cores, 2);
     h += '<span class="fila-marcas">' + barras(p.nivel) + ponto(p.status, p.statusRotulo) + '</span>' +
       '<span class="fila-principal">' + abrir(p, 'pl-abrir') + '<span class="pl-numero">' + esc(nr) + '</span> <span class="pl-titulo">' +
       esc(p.titulo) + '</span></button>' + (marcas ? '<span class="fila-labels">' + marcas + '</span>' : '') + '</span>';
