@@ -58,7 +58,6 @@ install(FILES ${_pacote}/marlune.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/
         RENAME ${_id}.svg)
 install(FILES ${_saida}/marlune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_pacote}/copyright ${_saida}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marlune)
-install(FILES ${_pacote}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME marlune)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marlune)

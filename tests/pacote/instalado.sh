@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # O executável tirado do .deb abre sob Xvfb, numa sessão D-Bus e num HOME
 # descartáveis: a janela tem a classe da entrada do desktop (o dock agrupa os
-# dois) e a página chega à tela de entrada.
+# dois), a página chega à tela de entrada e a atualização fica com o
+# gerenciador de pacotes.
 #   tests/pacote/instalado.sh EXECUTAVEL APP_ID CAPTURA.png
 set -euo pipefail
 marlune="$1"; app_id="$2"; captura="$3"
@@ -32,5 +33,9 @@ done
 
 # O título da tela de entrada, pela árvore de acessibilidade do processo.
 /usr/bin/python3 "$(dirname "$0")/tela_de_entrada.py" "$prog" 40
+# Do pacote do sistema: não se atualiza sozinho, e diz isso uma vez.
+linha="[marlune] atualização: instalado pelo pacote do sistema; quem o atualiza é o gerenciador de pacotes"
+[ "$(grep -cxF "$linha" "$HOME/erros.txt")" = 1 ] ||
+  { cat "$HOME/erros.txt" >&2; echo "instalado: o aviso do pacote do sistema não saiu uma vez" >&2; exit 1; }
 import -window "$janela" "$captura"
 echo "instalado: janela $janela com a classe $app_id; captura em $captura"

@@ -232,7 +232,10 @@ std::vector<std::string> argumentos_do_processo() {
 }  // namespace
 
 Instalacao classificar_instalacao(unsigned dono, unsigned usuario, bool gravavel) {
-  return gravavel && dono == usuario ? Instalacao::arquivo_do_usuario : Instalacao::pacote_do_sistema;
+  // Um executável de root é do sistema mesmo para root, que pode regravá-lo:
+  // trocá-lo por fora deixaria o dpkg com um arquivo que não é o dele.
+  if (dono == 0 || dono != usuario || !gravavel) return Instalacao::pacote_do_sistema;
+  return Instalacao::arquivo_do_usuario;
 }
 
 Instalacao instalacao_atual() {

@@ -126,6 +126,7 @@ TEST(Instalacao, PeloDonoEPelaPermissao) {
   const Caso casos[] = {
       {"arquivo desempacotado pela pessoa", 1000, 1000, true, Instalacao::arquivo_do_usuario},
       {"pacote do sistema, de root", 0, 1000, false, Instalacao::pacote_do_sistema},
+      {"pacote do sistema rodando como root", 0, 0, true, Instalacao::pacote_do_sistema},
       {"de outra pessoa, mesmo gravável", 1001, 1000, true, Instalacao::pacote_do_sistema},
       {"da pessoa, mas numa pasta só de leitura", 1000, 1000, false, Instalacao::pacote_do_sistema},
   };
