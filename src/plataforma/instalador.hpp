@@ -6,6 +6,7 @@
 #include "atualizacao/manifesto.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,9 +47,11 @@ struct OpcoesInstalador {
 // desempacotado numa pasta da pessoa, se atualiza sozinho.
 enum class Instalacao { pacote_do_sistema, arquivo_do_usuario };
 
-// Só se troca o que é da pessoa que roda o programa (e não de root) e pode ser
-// regravado (o arquivo e a pasta dele, onde o novo é escrito antes da troca de nome).
-Instalacao classificar_instalacao(unsigned dono, unsigned usuario, bool gravavel);
+// O que está em usr/bin é do pacote do sistema; fora dali, só se troca o que é
+// da pessoa que roda o programa e pode ser regravado (o arquivo e a pasta
+// dele, onde o novo é escrito antes da troca de nome).
+Instalacao classificar_instalacao(const std::filesystem::path& executavel, unsigned dono, unsigned usuario,
+                                  bool gravavel);
 // A do executável que está rodando.
 Instalacao instalacao_atual();
 

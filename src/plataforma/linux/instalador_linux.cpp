@@ -231,10 +231,13 @@ std::vector<std::string> argumentos_do_processo() {
 
 }  // namespace
 
-Instalacao classificar_instalacao(unsigned dono, unsigned usuario, bool gravavel) {
-  // Um executável de root é do sistema mesmo para root, que pode regravá-lo:
-  // trocá-lo por fora deixaria o dpkg com um arquivo que não é o dele.
-  if (dono == 0 || dono != usuario || !gravavel) return Instalacao::pacote_do_sistema;
+Instalacao classificar_instalacao(const std::filesystem::path& executavel, unsigned dono, unsigned usuario,
+                                  bool gravavel) {
+  // O .deb põe o executável em usr/bin; o arquivo por usuário, em marlune/bin.
+  // Pelo lugar, o do pacote fica com o dpkg mesmo quando quem roda é root.
+  auto pasta = executavel.parent_path();
+  if (pasta.filename() == "bin" && pasta.parent_path().filename() == "usr") return Instalacao::pacote_do_sistema;
+  if (dono != usuario || !gravavel) return Instalacao::pacote_do_sistema;
   return Instalacao::arquivo_do_usuario;
 }
 
@@ -244,7 +247,7 @@ Instalacao instalacao_atual() {
   struct stat info {};
   if (ec || ::stat(executavel.c_str(), &info) != 0) return Instalacao::pacote_do_sistema;
   bool gravavel = ::access(executavel.c_str(), W_OK) == 0 && ::access(executavel.parent_path().c_str(), W_OK) == 0;
-  return classificar_instalacao(info.st_uid, ::geteuid(), gravavel);
+  return classificar_instalacao(executavel, info.st_uid, ::geteuid(), gravavel);
 }
 
 Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes) {

@@ -76,6 +76,36 @@ export class Sessao {
     return s;
   }
 
+  // Liga um driver novo a um programa que já está rodando com o servidor de
+  // automação em alvo ("ip:porta"), como depois de ele se recomeçar.
+  static async conectar(alvo) {
+    const porta = await portaLivre();
+    const driver = spawn("WebKitWebDriver", [`--port=${porta}`, `--target=${alvo}`], { stdio: ["ignore", "pipe", "pipe"] });
+    let saida = "";
+    driver.stdout.on("data", (d) => (saida += d));
+    driver.stderr.on("data", (d) => (saida += d));
+    const base = `http://127.0.0.1:${porta}`;
+    await esperar(async () => (await fetch(`${base}/status`)).ok, 10000);
+    let corpo;
+    try {
+      const r = await fetch(`${base}/session`, {
+        method: "POST",
+        body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+        signal: AbortSignal.timeout(20000),
+      });
+      corpo = await r.json();
+    } catch (e) {
+      corpo = { erro: String(e) };
+    }
+    if (!corpo.value || !corpo.value.sessionId) {
+      driver.kill();
+      throw new Error("sessão não criada: " + JSON.stringify(corpo) + "\n" + saida);
+    }
+    const s = new Sessao(base, corpo.value.sessionId, driver);
+    s.saida = () => saida;
+    return s;
+  }
+
   constructor(base, id, driver) {
     this.base = base;
     this.id = id;

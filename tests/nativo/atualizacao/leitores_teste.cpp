@@ -115,23 +115,30 @@ TEST(Manifesto, ChaveDePlataforma) {
   EXPECT_EQ(chave_de_plataforma("linux", "x86_64", Artefato::pacote_deb), "linux-x86_64-deb");
 }
 
-// Só o executável da própria pessoa, que ela pode regravar, se troca sozinho.
-TEST(Instalacao, PeloDonoEPelaPermissao) {
+// O do pacote do sistema (em usr/bin) nunca se troca sozinho; fora dali, só o
+// executável da própria pessoa, que ela pode regravar.
+TEST(Instalacao, PeloLugarDonoEPermissao) {
   struct Caso {
     const char* nome;
+    const char* caminho;
     unsigned dono, usuario;
     bool gravavel;
     Instalacao esperada;
   };
   const Caso casos[] = {
-      {"arquivo desempacotado pela pessoa", 1000, 1000, true, Instalacao::arquivo_do_usuario},
-      {"pacote do sistema, de root", 0, 1000, false, Instalacao::pacote_do_sistema},
-      {"pacote do sistema rodando como root", 0, 0, true, Instalacao::pacote_do_sistema},
-      {"de outra pessoa, mesmo gravável", 1001, 1000, true, Instalacao::pacote_do_sistema},
-      {"da pessoa, mas numa pasta só de leitura", 1000, 1000, false, Instalacao::pacote_do_sistema},
+      {"arquivo desempacotado pela pessoa", "/home/ana/apps/marlune/bin/marlune", 1000, 1000, true,
+       Instalacao::arquivo_do_usuario},
+      {"arquivo desempacotado por root", "/root/apps/marlune/bin/marlune", 0, 0, true, Instalacao::arquivo_do_usuario},
+      {"pacote do sistema", "/usr/bin/marlune", 0, 1000, false, Instalacao::pacote_do_sistema},
+      {"pacote do sistema rodando como root", "/usr/bin/marlune", 0, 0, true, Instalacao::pacote_do_sistema},
+      {"pacote extraído em outra raiz", "/tmp/raiz/usr/bin/marlune", 0, 0, true, Instalacao::pacote_do_sistema},
+      {"de outra pessoa, mesmo gravável", "/home/bia/marlune/bin/marlune", 1001, 1000, true,
+       Instalacao::pacote_do_sistema},
+      {"da pessoa, mas numa pasta só de leitura", "/home/ana/marlune/bin/marlune", 1000, 1000, false,
+       Instalacao::pacote_do_sistema},
   };
   for (const auto& c : casos)
-    EXPECT_EQ(classificar_instalacao(c.dono, c.usuario, c.gravavel), c.esperada) << c.nome;
+    EXPECT_EQ(classificar_instalacao(c.caminho, c.dono, c.usuario, c.gravavel), c.esperada) << c.nome;
 }
 
 class Minisign : public ::testing::Test {
