@@ -122,6 +122,10 @@ void TarefaAtualizacao::rodar(std::stop_token parar) {
 
 std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar) {
   if (config::chave_atualizacao.empty()) return nullptr;
+  if (instalacao_atual() == Instalacao::pacote_do_sistema) {
+    registrar(std::string(LINHA_PACOTE_DO_SISTEMA));
+    return nullptr;
+  }
   OpcoesInstalador opcoes;
   opcoes.endereco_manifesto = endereco_do_manifesto(config::url_api);
   opcoes.plataforma = chave_de_plataforma(config::os, config::arch);

@@ -93,9 +93,14 @@ class TarefaAtualizacao {
   std::jthread thread_;  // por último: começa com tudo acima pronto
 };
 
+inline constexpr std::string_view LINHA_PACOTE_DO_SISTEMA =
+    "[marlune] atualização: instalado pelo pacote do sistema; quem o atualiza é o gerenciador de pacotes";
+
 // O instalador com o que o build fixou (serviço, plataforma, versão, chave).
 // Nulo num build sem chave de atualização, ou com uma linha no log se a chave
 // do build for ilegível: sem chave não há o que conferir, então não se procura nada.
+// Nulo também, com LINHA_PACOTE_DO_SISTEMA no log, quando o executável é do
+// pacote do sistema: o estado fica em nada.
 std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar = registrar_na_saida_de_erro);
 
 // Nulo quando não há instalador.

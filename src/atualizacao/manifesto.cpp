@@ -15,8 +15,10 @@ const nlohmann::json* texto_em(const nlohmann::json& obj, const char* nome) {
 
 }  // namespace
 
-std::string chave_de_plataforma(std::string_view os, std::string_view arch) {
-  return std::string(os) + "-" + std::string(arch);
+std::string chave_de_plataforma(std::string_view os, std::string_view arch, Artefato artefato) {
+  auto chave = std::string(os) + "-" + std::string(arch);
+  if (artefato == Artefato::pacote_deb) chave += "-deb";
+  return chave;
 }
 
 Resultado<std::optional<Lancamento>> lancamento_mais_novo(std::string_view json, std::string_view plataforma,

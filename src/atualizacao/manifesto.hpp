@@ -12,8 +12,11 @@
 namespace marlune {
 
 // A chave da plataforma em "platforms": sistema e arquitetura do build, por
-// exemplo "linux-x86_64" ou "windows-x86_64".
-std::string chave_de_plataforma(std::string_view os, std::string_view arch);
+// exemplo "linux-x86_64" ou "windows-x86_64", para o arquivo que se atualiza
+// sozinho; com o sufixo "-deb", o pacote do sistema que o manifesto também
+// nomeia (e que só o gerenciador de pacotes instala).
+enum class Artefato { arquivo, pacote_deb };
+std::string chave_de_plataforma(std::string_view os, std::string_view arch, Artefato artefato = Artefato::arquivo);
 
 struct Lancamento {
   std::string versao;      // como veio no manifesto

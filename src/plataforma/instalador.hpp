@@ -6,6 +6,7 @@
 #include "atualizacao/manifesto.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,6 +41,19 @@ struct OpcoesInstalador {
   // Raízes de confiança em PEM no lugar das embutidas; só os testes preenchem.
   std::string raizes_pem;
 };
+
+// Como o programa chegou à máquina. O pacote do sistema é do gerenciador de
+// pacotes: o programa nunca troca o próprio executável. O arquivo por usuário,
+// desempacotado numa pasta da pessoa, se atualiza sozinho.
+enum class Instalacao { pacote_do_sistema, arquivo_do_usuario };
+
+// O que está em usr/bin é do pacote do sistema; fora dali, só se troca o que é
+// da pessoa que roda o programa e pode ser regravado (o arquivo e a pasta
+// dele, onde o novo é escrito antes da troca de nome).
+Instalacao classificar_instalacao(const std::filesystem::path& executavel, unsigned dono, unsigned usuario,
+                                  bool gravavel);
+// A do executável que está rodando.
+Instalacao instalacao_atual();
 
 // Falha quando a chave pública é ilegível ou o executável atual não é achado.
 Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes);

@@ -185,6 +185,9 @@ test("a ponte leva o segredo sem que a página o veja", async () => {
 
 test("as fases da partida só aparecem com MARLUNE_FASES=1, do shell e da página, no mesmo zero", async () => {
   assert.doesNotMatch(s.saida(), /\[marlune\] fase /);
+  // Uma instância só: com a primeira janela aberta, a segunda partida só a ativaria.
+  await s.fechar();
+  s = null;
   const comFases = await Sessao.abrir({ binario, env: { ...casaTemporaria(), MARLUNE_FASES: "1" } });
   try {
     const fases = () => Object.fromEntries([...comFases.saida().matchAll(/\[marlune\] fase (\S+) (-?[\d.]+)/g)].map((m) => [m[1], Number(m[2])]));

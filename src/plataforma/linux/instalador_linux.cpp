@@ -8,6 +8,7 @@
 #include "rede/tls_raizes.hpp"
 
 #include <curl/curl.h>
+#include <gio/gio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,21 @@ constexpr std::size_t PACOTE_MAX = std::size_t{512} << 20;
 Falha erro(std::string texto) { return falha("ATUALIZACAO", std::move(texto)); }
 
 std::string texto_do_sistema(int codigo) { return std::system_category().message(codigo); }
+
+// A instância única é um nome no barramento da sessão. Soltá-lo antes do exec
+// garante que o processo novo não o ache ainda com o velho e saia achando que
+// já há uma janela aberta.
+void soltar_nome_da_instancia() {
+  GApplication* aplicacao = g_application_get_default();
+  if (!aplicacao || !g_application_get_is_registered(aplicacao) || g_application_get_is_remote(aplicacao)) return;
+  GDBusConnection* conexao = g_application_get_dbus_connection(aplicacao);
+  const char* id = g_application_get_application_id(aplicacao);
+  if (!conexao || !id) return;
+  GVariant* r = g_dbus_connection_call_sync(conexao, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", id), nullptr,
+                                            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (r) g_variant_unref(r);
+}
 
 struct Recebido {
   std::vector<std::uint8_t> corpo;
@@ -94,6 +110,7 @@ class InstaladorLinux final : public Instalador {
     for (auto& a : argumentos_) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    soltar_nome_da_instancia();
     ::execv(executavel_.c_str(), argv.data());
     return Erro{0, "ATUALIZACAO", "não foi possível executar " + executavel_.string() + ": " + texto_do_sistema(errno)};
   }
@@ -213,6 +230,25 @@ std::vector<std::string> argumentos_do_processo() {
 }
 
 }  // namespace
+
+Instalacao classificar_instalacao(const std::filesystem::path& executavel, unsigned dono, unsigned usuario,
+                                  bool gravavel) {
+  // O .deb põe o executável em usr/bin; o arquivo por usuário, em marlune/bin.
+  // Pelo lugar, o do pacote fica com o dpkg mesmo quando quem roda é root.
+  auto pasta = executavel.parent_path();
+  if (pasta.filename() == "bin" && pasta.parent_path().filename() == "usr") return Instalacao::pacote_do_sistema;
+  if (dono != usuario || !gravavel) return Instalacao::pacote_do_sistema;
+  return Instalacao::arquivo_do_usuario;
+}
+
+Instalacao instalacao_atual() {
+  std::error_code ec;
+  auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
+  struct stat info {};
+  if (ec || ::stat(executavel.c_str(), &info) != 0) return Instalacao::pacote_do_sistema;
+  bool gravavel = ::access(executavel.c_str(), W_OK) == 0 && ::access(executavel.parent_path().c_str(), W_OK) == 0;
+  return classificar_instalacao(executavel, info.st_uid, ::geteuid(), gravavel);
+}
 
 Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes) {
   auto chave = minisign::ler_chave_publica(opcoes.chave_publica);

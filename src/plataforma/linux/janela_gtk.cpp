@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -168,22 +169,28 @@ class ShellGtk final : public Shell {
   ~ShellGtk() override {
     for (auto& v : visoes_) v->viva = false;
     soltar_gobject(contexto_);
+    soltar_gobject(aplicacao_);
   }
 
   Resultado<void> iniciar() {
+    // A classe da janela (WM_CLASS) é o id do aplicativo, o mesmo do
+    // StartupWMClass da entrada do desktop, que agrupa janela e lançador.
+    std::string app_id(config::app_id);
+    g_set_prgname(app_id.c_str());
     if (!gtk_init_check(nullptr, nullptr))
       return falha("SHELL", "não foi possível abrir a tela (nenhum servidor gráfico disponível)");
+    // Depois do gtk_init, que põe a classe com inicial maiúscula.
+    gdk_set_program_class(app_id.c_str());
+    aplicacao_ = gtk_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     auto segredo = sortear_segredo();
     if (!segredo) return falha(segredo.error());
     segredo_ = std::move(*segredo);
-    g_set_prgname(std::string(config::app_id).c_str());
     g_set_application_name(std::string(config::produto).c_str());
     if (!config::debug) {
       // Estas variáveis expõem a página à inspeção remota; um release nunca as aceita.
       g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
       g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     }
-    std::string app_id(config::app_id);
     auto dados = std::string(g_get_user_data_dir()) + "/" + app_id + "/web";
     auto cache = std::string(g_get_user_cache_dir()) + "/" + app_id + "/web";
     WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
@@ -211,17 +218,22 @@ class ShellGtk final : public Shell {
 
   Resultado<void> rodar(std::function<Resultado<void>(Shell&)> preparar) override {
     preparar_ = std::move(preparar);
-    g_idle_add(
-        [](gpointer dados) -> gboolean {
-          auto* self = static_cast<ShellGtk*>(dados);
-          if (auto r = self->preparar_(*self); !r) {
-            self->falha_ = r.error();
-            gtk_main_quit();
-          }
-          return G_SOURCE_REMOVE;
-        },
-        this);
-    gtk_main();
+    GError* erro = nullptr;
+    if (!g_application_register(G_APPLICATION(aplicacao_), nullptr, &erro)) {
+      std::string texto = erro ? erro->message : "motivo desconhecido";
+      g_clear_error(&erro);
+      return falha("SHELL", "não foi possível registrar o aplicativo: " + texto);
+    }
+    // Uma instância só: a segunda entrega a ativação à que já está aberta
+    // (que traz a janela para a frente) e sai com sucesso.
+    if (g_application_get_is_remote(G_APPLICATION(aplicacao_))) {
+      g_application_activate(G_APPLICATION(aplicacao_));
+      if (auto* conexao = g_application_get_dbus_connection(G_APPLICATION(aplicacao_)))
+        g_dbus_connection_flush_sync(conexao, nullptr, nullptr);
+      return {};
+    }
+    g_signal_connect(aplicacao_, "activate", G_CALLBACK(&ShellGtk::ativar), this);
+    g_application_run(G_APPLICATION(aplicacao_), 0, nullptr);
     if (falha_) return falha(*falha_);
     return {};
   }
@@ -286,7 +298,7 @@ class ShellGtk final : public Shell {
                      }),
                      nullptr);
 
-    auto* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* janela = gtk_application_window_new(aplicacao_);
     // window.close() da página ou o fim de uma sessão de automação fecham a janela.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), janela);
     gtk_window_set_title(GTK_WINDOW(janela), j.titulo.c_str());
@@ -299,10 +311,11 @@ class ShellGtk final : public Shell {
     gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(view));
     g_signal_connect(janela, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                        static_cast<Visao*>(d)->viva = false;
-                       gtk_main_quit();
                      }),
                      visao.get());
     view_principal_ = view;
+    janela_principal_ = GTK_WINDOW(janela);
+    g_object_add_weak_pointer(G_OBJECT(janela), reinterpret_cast<gpointer*>(&janela_principal_));
 
     std::string inicio = std::string(esquema_app) + "://" + std::string(host_app) + "/" + j.conteudo;
     webkit_web_view_load_uri(view, inicio.c_str());
@@ -352,6 +365,24 @@ class ShellGtk final : public Shell {
     webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos);
     webkit_uri_scheme_request_finish_with_response(pedido, resposta);
     g_object_unref(resposta);
+  }
+
+  // A primeira ativação prepara o programa; as seguintes vêm de uma segunda
+  // partida e só trazem a janela para a frente.
+  static void ativar(GApplication* aplicacao, gpointer dados) {
+    auto* self = static_cast<ShellGtk*>(dados);
+    if (self->preparado_) {
+      if (self->janela_principal_) gtk_window_present(self->janela_principal_);
+      return;
+    }
+    self->preparado_ = true;
+    // Segura o aplicativo durante a preparação: a janela ainda não existe.
+    g_application_hold(aplicacao);
+    if (auto r = self->preparar_(*self); !r) {
+      self->falha_ = r.error();
+      g_application_quit(aplicacao);
+    }
+    g_application_release(aplicacao);
   }
 
   static gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo, gpointer) {
@@ -425,7 +456,9 @@ class ShellGtk final : public Shell {
   static void automacao_iniciada(WebKitWebContext*, WebKitAutomationSession* sessao, gpointer dados) {
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string(config::produto).c_str());
-    webkit_application_info_set_version(info, 0, 2, 1);
+    unsigned v[3] = {};
+    std::sscanf(std::string(config::versao).c_str(), "%u.%u.%u", &v[0], &v[1], &v[2]);
+    webkit_application_info_set_version(info, v[0], v[1], v[2]);
     webkit_automation_session_set_application_info(sessao, info);
     webkit_application_info_unref(info);
     g_signal_connect(sessao, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
@@ -446,6 +479,9 @@ class ShellGtk final : public Shell {
   std::optional<Erro> falha_;
   std::vector<std::shared_ptr<Visao>> visoes_;
   WebKitWebView* view_principal_ = nullptr;
+  GtkWindow* janela_principal_ = nullptr;
+  GtkApplication* aplicacao_ = nullptr;
+  bool preparado_ = false;
 };
 
 }  // namespace

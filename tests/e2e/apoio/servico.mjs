@@ -7,7 +7,8 @@ import { dirname, join } from "node:path";
 import { esperar } from "./webdriver.mjs";
 
 export class Servico {
-  static async subir({ binario, ca, resetar = true, dados } = {}) {
+  // atualizacoes: pasta servida em /download/ (latest.json e pacotes).
+  static async subir({ binario, ca, resetar = true, dados, atualizacoes } = {}) {
     const pasta = dados || mkdtempSync(join(tmpdir(), "marlune-servico-"));
     if (!dados) {
       copyFileSync(ca, join(pasta, "ca.pem"));
@@ -15,6 +16,7 @@ export class Servico {
     }
     const args = ["--dados", pasta];
     if (resetar) args.push("--resetar");
+    if (atualizacoes) args.push("--atualizacoes", atualizacoes);
     const proc = spawn(binario, args, { stdio: ["ignore", "pipe", "pipe"] });
     let log = "";
     proc.stdout.on("data", (d) => (log += d));

@@ -1,7 +1,7 @@
 // Cliente mínimo do WebDriver do WebKitGTK que dirige o executável de verdade.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createServer } from "node:net";
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -72,6 +72,36 @@ export class Sessao {
     }
     const s = new Sessao(base, corpo.value.sessionId, driver);
     s.msParaSessao = Date.now() - inicio;
+    s.saida = () => saida;
+    return s;
+  }
+
+  // Liga um driver novo a um programa que já está rodando com o servidor de
+  // automação em alvo ("ip:porta"), como depois de ele se recomeçar.
+  static async conectar(alvo) {
+    const porta = await portaLivre();
+    const driver = spawn("WebKitWebDriver", [`--port=${porta}`, `--target=${alvo}`], { stdio: ["ignore", "pipe", "pipe"] });
+    let saida = "";
+    driver.stdout.on("data", (d) => (saida += d));
+    driver.stderr.on("data", (d) => (saida += d));
+    const base = `http://127.0.0.1:${porta}`;
+    await esperar(async () => (await fetch(`${base}/status`)).ok, 10000);
+    let corpo;
+    try {
+      const r = await fetch(`${base}/session`, {
+        method: "POST",
+        body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+        signal: AbortSignal.timeout(20000),
+      });
+      corpo = await r.json();
+    } catch (e) {
+      corpo = { erro: String(e) };
+    }
+    if (!corpo.value || !corpo.value.sessionId) {
+      driver.kill();
+      throw new Error("sessão não criada: " + JSON.stringify(corpo) + "\n" + saida);
+    }
+    const s = new Sessao(base, corpo.value.sessionId, driver);
     s.saida = () => saida;
     return s;
   }
@@ -150,12 +180,34 @@ export class Sessao {
     const b64 = await this.pedir("GET", "/screenshot");
     writeFileSync(arquivo, Buffer.from(b64, "base64"));
   }
+  // Os processos que o driver começou (o programa).
+  programa() {
+    try {
+      return execFileSync("pgrep", ["-P", String(this.driver.pid)], { encoding: "utf8" }).split("\n").filter(Boolean).map(Number);
+    } catch {
+      return [];
+    }
+  }
+
+  // Espera o programa sair: com uma instância só, um programa aberto logo em
+  // seguida só entregaria a ativação a este, que ainda está saindo.
   async fechar() {
+    const programa = this.programa();
     try {
       await this.pedir("DELETE", "");
     } catch {
       // a janela já pode ter fechado
     }
     this.driver.kill();
+    const vivo = (pid) => {
+      try {
+        return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+      } catch {
+        return false;
+      }
+    };
+    await esperar(() => !programa.some(vivo), 10000).catch(() => {
+      for (const pid of programa.filter(vivo)) process.kill(pid, "SIGKILL");
+    });
   }
 }

@@ -6,6 +6,7 @@
 #include "atualizacao/pacote.hpp"
 #include "atualizacao/pacote_assinado.hpp"
 #include "atualizacao/versao_semantica.hpp"
+#include "plataforma/instalador.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,10 @@ TEST(Manifesto, AchaOLancamentoDestaPlataforma) {
       {"plataforma ausente, topo presente",
        R"({"version":"0.3.0","url":"https://h/t","signature":"st","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"sw"}}})",
        "https://h/t"},
+      {"arquivo e .deb nomeados: o arquivo, que se troca sozinho",
+       R"({"version":"0.3.0","platforms":{"linux-x86_64-deb":{"url":"https://h/d.deb","signature":"sd"},
+           "linux-x86_64":{"url":"https://h/l.tar.gz","signature":"sl"}}})",
+       "https://h/l.tar.gz"},
       {"mesma versão", R"({"version":"0.2.1","url":"https://h/t","signature":"st"})", nullptr},
       {"versão menor", R"({"version":"0.2.0","url":"https://h/t","signature":"st"})", nullptr},
       {"pré-versão da atual", R"({"version":"0.2.1-rc.2","url":"https://h/t","signature":"st"})", nullptr},
@@ -105,7 +110,36 @@ TEST(Manifesto, RecusaOQueNaoSeLe) {
   }
 }
 
-TEST(Manifesto, ChaveDePlataforma) { EXPECT_EQ(chave_de_plataforma("linux", "x86_64"), "linux-x86_64"); }
+TEST(Manifesto, ChaveDePlataforma) {
+  EXPECT_EQ(chave_de_plataforma("linux", "x86_64"), "linux-x86_64");
+  EXPECT_EQ(chave_de_plataforma("linux", "x86_64", Artefato::pacote_deb), "linux-x86_64-deb");
+}
+
+// O do pacote do sistema (em usr/bin) nunca se troca sozinho; fora dali, só o
+// executável da própria pessoa, que ela pode regravar.
+TEST(Instalacao, PeloLugarDonoEPermissao) {
+  struct Caso {
+    const char* nome;
+    const char* caminho;
+    unsigned dono, usuario;
+    bool gravavel;
+    Instalacao esperada;
+  };
+  const Caso casos[] = {
+      {"arquivo desempacotado pela pessoa", "/home/ana/apps/marlune/bin/marlune", 1000, 1000, true,
+       Instalacao::arquivo_do_usuario},
+      {"arquivo desempacotado por root", "/root/apps/marlune/bin/marlune", 0, 0, true, Instalacao::arquivo_do_usuario},
+      {"pacote do sistema", "/usr/bin/marlune", 0, 1000, false, Instalacao::pacote_do_sistema},
+      {"pacote do sistema rodando como root", "/usr/bin/marlune", 0, 0, true, Instalacao::pacote_do_sistema},
+      {"pacote extraído em outra raiz", "/tmp/raiz/usr/bin/marlune", 0, 0, true, Instalacao::pacote_do_sistema},
+      {"de outra pessoa, mesmo gravável", "/home/bia/marlune/bin/marlune", 1001, 1000, true,
+       Instalacao::pacote_do_sistema},
+      {"da pessoa, mas numa pasta só de leitura", "/home/ana/marlune/bin/marlune", 1000, 1000, false,
+       Instalacao::pacote_do_sistema},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(classificar_instalacao(c.caminho, c.dono, c.usuario, c.gravavel), c.esperada) << c.nome;
+}
 
 class Minisign : public ::testing::Test {
  protected:
@@ -255,9 +289,12 @@ class Pacote : public ::testing::Test {
   void SetUp() override {
     conteudo_ = pasta_.caminho() / "c";
     apoio::fs::create_directories(conteudo_ / "sub");
-    apoio::gravar_arquivo(conteudo_ / "marlune", executavel_);
-    apoio::gravar_arquivo(conteudo_ / "LEIAME", "outro");
+    apoio::fs::create_directories(conteudo_ / "marlune" / "bin");
+    apoio::gravar_arquivo(conteudo_ / "marlune" / "bin" / "marlune", executavel_);
+    apoio::gravar_arquivo(conteudo_ / "marlune" / "LEIAME", "outro");
     apoio::gravar_arquivo(conteudo_ / "sub" / "marlune", "não é este");
+    apoio::fs::create_directories(conteudo_ / "sub" / "bin");
+    apoio::gravar_arquivo(conteudo_ / "sub" / "bin" / "marlune", "nem este");
     // Nomes que não cabem nos 100 bytes do cabeçalho, fora de conteudo_.
     longos_ = pasta_.caminho() / "longos";
     apoio::fs::create_directories(longos_);
@@ -265,7 +302,7 @@ class Pacote : public ::testing::Test {
     apoio::fs::create_symlink(nome_longo_, longos_ / "ligacao");
   }
   // Entradas de conteudo_ seguidas de uma de longos_.
-  std::string com_longo(const std::string& entrada) { return "marlune -C '" + longos_.string() + "' " + entrada; }
+  std::string com_longo(const std::string& entrada) { return "marlune/bin/marlune -C '" + longos_.string() + "' " + entrada; }
   apoio::PastaTemporaria pasta_;
   apoio::fs::path conteudo_, longos_;
   std::string nome_longo_ = std::string(120, 'a');
@@ -273,7 +310,7 @@ class Pacote : public ::testing::Test {
 };
 
 TEST_F(Pacote, AchaOExecutavel) {
-  for (auto [entradas, opcoes] : {std::pair{"marlune", "--format=ustar"}, std::pair{"LEIAME sub marlune", ""},
+  for (auto [entradas, opcoes] : {std::pair{"marlune", "--format=ustar"}, std::pair{"sub marlune/bin/marlune", ""},
                                   std::pair{".", "--format=gnu"}}) {
     auto r = executavel_do_pacote(tar(entradas, opcoes));
     ASSERT_TRUE(r) << entradas << " " << opcoes << ": " << r.error().message;
@@ -283,7 +320,7 @@ TEST_F(Pacote, AchaOExecutavel) {
 
 TEST_F(Pacote, RecusaPacotesMalformados) {
   auto bom = tar("marlune");
-  auto sem = tar("LEIAME sub");
+  auto sem = tar("sub marlune/LEIAME");
   std::vector<std::uint8_t> truncado(bom.begin(), bom.begin() + static_cast<long>(bom.size() / 2));
   auto corrompido = bom;
   corrompido[corrompido.size() / 2] ^= 0xFF;
@@ -301,12 +338,12 @@ TEST_F(Pacote, RecusaPacotesMalformados) {
       {"não é gzip", apoio::bytes("marlune"), "gzip"},
       {"truncado", truncado, "gzip incompleto"},
       {"corrompido", corrompido, "gzip"},
-      {"sem o executável", sem, "sem o arquivo \"marlune\""},
+      {"sem o executável", sem, "sem o arquivo \"marlune/bin/marlune\""},
       // O gzip do sistema lê os dois membros; o tar de dentro ganharia o que vem depois.
       {"dois membros gzip", dois_membros, "dados depois do fim do gzip"},
       {"bytes depois do gzip", com_lixo, "dados depois do fim do gzip"},
       // O tar extrai a última das duas; ler a primeira instalaria outra coisa.
-      {"executável duas vezes", tar("marlune ./marlune"), "mais de uma entrada \"marlune\""},
+      {"executável duas vezes", tar("marlune/bin/marlune ./marlune/bin/marlune"), "mais de uma entrada"},
       {"pax por entrada", tar("marlune", "--format=pax"), "cabeçalho pax"},
       {"pax global", tar("marlune", "--format=pax --pax-option=comment=x"), "cabeçalho pax"},
       {"nome longo do GNU", tar(com_longo(nome_longo_), "--format=gnu"), "nome longo do GNU"},

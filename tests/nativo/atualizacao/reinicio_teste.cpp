@@ -91,7 +91,7 @@ TEST_F(Reinicio, PacoteQueNaoInstalaRecomecaSemTroca) {
   auto pronta = "estado={\"estado\":\"pronta\",\"versao\":\"0.3.0\"}\n";
   EXPECT_EQ(texto, "versao=0.2.1 " + args_ + "\n" + pronta + "versao=0.2.1 " + args_ + "\n" + pronta);
   EXPECT_EQ(apoio::ler_arquivo(erros_),
-            "[marlune] atualização: falha ao instalar: pacote inválido: sem o arquivo \"marlune\"\n");
+            "[marlune] atualização: falha ao instalar: pacote inválido: sem o arquivo \"marlune/bin/marlune\"\n");
   EXPECT_EQ(apoio::ler_arquivo(alvo_), apoio::ler_arquivo(ALVO_V1));
   EXPECT_EQ(arquivos_da_pasta(), std::vector<std::string>{"alvo"});
 }

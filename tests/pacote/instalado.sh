@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# O executável tirado do .deb abre sob Xvfb, numa sessão D-Bus e num HOME
+# descartáveis: a janela tem a classe da entrada do desktop (o dock agrupa os
+# dois), a página chega à tela de entrada e a atualização fica com o
+# gerenciador de pacotes.
+#   tests/pacote/instalado.sh EXECUTAVEL APP_ID CAPTURA.png
+set -euo pipefail
+marlune="$1"; app_id="$2"; captura="$3"
+if [ -z "${MARLUNE_DENTRO_DA_TELA:-}" ]; then
+  casa="$(mktemp -d /tmp/marlune-instalado-XXXXXX)"
+  trap 'rm -rf "$casa"' EXIT
+  export HOME="$casa" XDG_DATA_HOME="$casa/dados" XDG_CACHE_HOME="$casa/cache" XDG_CONFIG_HOME="$casa/config"
+  export MARLUNE_DENTRO_DA_TELA=1 WEBKIT_DISABLE_DMABUF_RENDERER=1
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  exit
+fi
+
+"$marlune" 2>"$HOME/erros.txt" &
+prog=$!
+trap 'kill "$prog" 2>/dev/null || true' EXIT
+
+# A janela "Marlune" de nível mais alto com a classe do id do aplicativo (a
+# janela-líder de 10x10 que o GDK cria não conta).
+janela=""
+for _ in $(seq 1 100); do
+  janela="$(xwininfo -root -children 2>/dev/null |
+    awk -v c="(\"$app_id\" \"$app_id\")" '$2 == "\"Marlune\":" && $3 " " $4 == c && $5 !~ /^10x10/ { print $1 }')"
+  [ -n "$janela" ] && break
+  kill -0 "$prog" 2>/dev/null || { cat "$HOME/erros.txt" >&2; echo "instalado: o programa saiu" >&2; exit 1; }
+  sleep 0.2
+done
+[ -n "$janela" ] || { echo "instalado: nenhuma janela Marlune com a classe $app_id" >&2; exit 1; }
+
+# O título da tela de entrada, pela árvore de acessibilidade do processo.
+/usr/bin/python3 "$(dirname "$0")/tela_de_entrada.py" "$prog" 40
+# Do pacote do sistema: não se atualiza sozinho, e diz isso uma vez.
+linha="[marlune] atualização: instalado pelo pacote do sistema; quem o atualiza é o gerenciador de pacotes"
+[ "$(grep -cxF "$linha" "$HOME/erros.txt")" = 1 ] ||
+  { cat "$HOME/erros.txt" >&2; echo "instalado: o aviso do pacote do sistema não saiu uma vez" >&2; exit 1; }
+import -window "$janela" "$captura"
+echo "instalado: janela $janela com a classe $app_id; captura em $captura"
