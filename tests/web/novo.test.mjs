@@ -203,8 +203,8 @@ test('envio: corpo com a primeira opção da seleção intocada, sem o texto int
     ['fila interna', 'admin', 'triagem', 'interna', ['PED-1080 aberto em Infra › Suporte', 'ph-check-circle', 'PED-1080']],
   ];
   for (const [nome, papel, status, destino, aviso] of casos) {
-    const p = await paginaDe(papel, { marca: destino });
-    rotas['GET /api/catalogo'] = catalogo({ espaco: { slug: 'tecnologia', nome: 'Tecnologia', destino } });
+    // O catálogo do caso vai antes da página: a pré-carga não pode guardar o de outro caso.
+    const p = await paginaDe(papel, { marca: destino, rotas: { 'GET /api/catalogo': catalogo({ espaco: { slug: 'tecnologia', nome: 'Tecnologia', destino } }) } });
     rotas['POST /api/ia/classificar'] = IA.nenhuma('91');
     rotas['POST /api/pedidos'] = { pedido: { numero: 'PED-1080', status, caminho: { nome: 'Suporte' } }, rota: { caminho: { nome: 'Infra › Suporte' } } };
     rotas['GET /api/pedidos/PED-1080'] = { numero: 'PED-1080', titulo: 'Monitor', status, acoes: [] };
