@@ -2,43 +2,23 @@
 // contra o serviço local: um campo de cada seção continua mudado depois de reabrir
 // o programa; a chave do Vandro é guardada e testada sem voltar à tela; quem é
 // desativada em Papéis não entra mais.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
-import { Sessao, casaTemporaria, esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, lerNoServico } from "./apoio/jornada.mjs";
-import { Servico } from "./apoio/servico.mjs";
+import { esperar } from "./apoio/webdriver.mjs";
+import { EMAIL, abrirNaEntrada, abrirSecao, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, esperarElemento, existe, lerNoServico, porCfg, servicoDoArquivo } from "./apoio/jornada.mjs";
 
-const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "configuracao");
 const TEREZA = "tereza.lima@empresa.example";
 const CHAVE_VANDRO = "ws01.E2eXx8Cc7Vv6Bb5Nn4-e2e9";
-let servico;
 
-before(async () => {
-  mkdirSync(artefatos, { recursive: true });
-  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
-});
-after(async () => {
-  if (servico) await servico.parar();
-});
+const artefatos = servicoDoArquivo("configuracao");
 
 const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
-const existe = (s, seletor) => s.executar("return !!document.querySelector(arguments[0])", seletor);
-const esperarElemento = (s, seletor, ms = 20000) =>
-  esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
-const porCfg = (caminho) => `#view [data-cfg='${caminho}']`;
 const textoDe = (s, seletor) =>
   s.executar("var e = document.querySelector(arguments[0]); return e ? e.textContent : ''", seletor);
 const esperarToast = (s, padrao, ms = 15000) =>
   esperar(async () => padrao.test(await textoDe(s, "#toastRegion")), ms).catch(async () =>
     assert.fail(`toast ${padrao} não apareceu; havia: ${await textoDe(s, "#toastRegion")}`),
   );
-
-async function abrirSecao(s, secao) {
-  await s.executar("location.hash = arguments[0]", "#/config/" + secao);
-  await esperarElemento(s, `#view [data-section='${secao}']`);
-}
 
 // O valor que a tela mostra para o caminho: seleção e campo pelo value, switch pelo aria-checked,
 // segmentado pela opção marcada.
@@ -179,13 +159,8 @@ test("Bruna desativada em Papéis não entra mais", async () => {
     await s.fechar();
   }
 
-  s = await Sessao.abrir({ binario: process.env.MARLUNE_BIN, env: casaTemporaria() });
+  s = await abrirNaEntrada();
   try {
-    await esperar(async () => (await s.executar("return document.readyState")) === "complete");
-    if ((await s.invocar("auth_status", {})).ok?.logado) {
-      await s.invocar("auth_sair", {});
-      await s.executar("location.reload()");
-    }
     const botao = `[data-act=login-dev][data-email='${EMAIL.bruna}']`;
     await esperarElemento(s, botao);
     await clicar(s, botao);

@@ -2,36 +2,17 @@
 // muda um campo de cada seção pronta e reencontra tudo depois de reabrir o
 // programa; uma regra criada em Regras encaminha o próximo pedido; quem só pede
 // não tem a configuração nem no menu, nem pela rota, nem pela API.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, clicar, entrarComo, lerNoServico, pedirNoServico } from "./apoio/jornada.mjs";
-import { Servico } from "./apoio/servico.mjs";
+import { EMAIL, abrirSecao, capturarNosDoisTemas, clicar, entrarComo, esperarElemento, existe, lerNoServico, pedirNoServico, porCfg, servicoDoArquivo } from "./apoio/jornada.mjs";
 
-const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "configuracao");
 const TEREZA = "tereza.lima@empresa.example";
-let servico;
 
-before(async () => {
-  mkdirSync(artefatos, { recursive: true });
-  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
-});
-after(async () => {
-  if (servico) await servico.parar();
-});
+const artefatos = servicoDoArquivo("configuracao");
 
 const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
-const existe = (s, seletor) => s.executar("return !!document.querySelector(arguments[0])", seletor);
-const esperarElemento = (s, seletor, ms = 20000) =>
-  esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
 const valor = (s, seletor) => s.executar("var e = document.querySelector(arguments[0]); return e ? e.value : null", seletor);
-
-async function abrirSecao(s, secao) {
-  await s.executar("location.hash = arguments[0]", "#/config/" + secao);
-  await esperarElemento(s, `#view [data-section='${secao}']`);
-}
 
 // Digita de verdade no campo e espera a marca de salvo.
 async function trocarTexto(s, seletor, texto) {
@@ -54,7 +35,6 @@ const primeiroCampo = (s, prefixo, sufixo) =>
     prefixo,
     sufixo,
   );
-const porCfg = (caminho) => `#view [data-cfg='${caminho}']`;
 
 test("quem só pede não tem a configuração: nem no menu, nem pela rota, nem pela API", async () => {
   const s = await entrarComo(EMAIL.lia);

@@ -3,33 +3,19 @@
 // e mescla pela triagem do Console da fila e troca o período do Painel; o gestor
 // aprova e nega em Aprovações. Cada passo confere o estado no serviço e na tela.
 // Capturas de cada tela nos dois temas ficam nos artefatos.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, lerNoServico, noServico } from "./apoio/jornada.mjs";
-import { Servico } from "./apoio/servico.mjs";
+import { EMAIL, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, esperarElemento, existe, lerNoServico, noServico, servicoDoArquivo } from "./apoio/jornada.mjs";
 
-const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "telas");
-let servico;
 // O pedido que Lia abre no primeiro teste; a triagem de Rafael o encontra.
 let novoNumero = null;
 // Pelas palavras dos tipos, o modelo local escolhe "Erro no ERP" com folga.
 const TITULO = "Erro no ERP ao lançar nota fiscal";
 
-before(async () => {
-  mkdirSync(artefatos, { recursive: true });
-  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
-});
-after(async () => {
-  if (servico) await servico.parar();
-});
+const artefatos = servicoDoArquivo("telas");
 
 const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
-const existe = (s, seletor) => s.executar("return !!document.querySelector(arguments[0])", seletor);
-const esperarElemento = (s, seletor, ms = 20000) =>
-  esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
 const hash = (s) => s.executar("return location.hash");
 
 test("quem pede abre um pedido pelo formulário com a classificação da IA", async () => {

@@ -1,8 +1,11 @@
 // Passos comuns das jornadas na janela de verdade: entrar pelo "Entrar como",
 // ler o pedido no serviço pela mesma ponte da tela, confirmar diálogos e
 // guardar capturas nos dois temas.
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { Servico } from "./servico.mjs";
 import { Sessao, casaTemporaria, esperar } from "./webdriver.mjs";
 
 export const EMAIL = {
@@ -15,8 +18,8 @@ export const EMAIL = {
 const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
 const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
 
-// Abre a janela, entra pelo "Entrar como" e devolve a sessão do WebDriver.
-export async function entrarComo(email, binario = process.env.MARLUNE_BIN) {
+// Abre a janela na tela de entrada, sem a sessão que um teste anterior deixou no chaveiro.
+export async function abrirNaEntrada(binario = process.env.MARLUNE_BIN) {
   const s = await Sessao.abrir({ binario, env: casaTemporaria() });
   try {
     await esperar(async () => (await s.executar("return document.readyState")) === "complete");
@@ -25,6 +28,16 @@ export async function entrarComo(email, binario = process.env.MARLUNE_BIN) {
       await s.invocar("auth_sair", {});
       await s.executar("location.reload()");
     }
+    return s;
+  } catch (e) {
+    await s.fechar();
+    throw e;
+  }
+}
+// Abre a janela, entra pelo "Entrar como" e devolve a sessão do WebDriver.
+export async function entrarComo(email, binario = process.env.MARLUNE_BIN) {
+  const s = await abrirNaEntrada(binario);
+  try {
     const botao = `[data-act=login-dev][data-email='${email}']`;
     // A recarga pode trocar a página entre achar o botão e clicar: tenta de novo.
     await esperar(async () => {
@@ -107,4 +120,29 @@ export async function clicar(s, seletor) {
       throw e;
     }
   }, 20000).catch((e) => assert.fail(`não deu para clicar em ${seletor}: ${e.message}`));
+}
+
+export const existe = (s, seletor) => s.executar("return !!document.querySelector(arguments[0])", seletor);
+export const esperarElemento = (s, seletor, ms = 20000) =>
+  esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
+
+// Sobe o serviço local antes dos testes do arquivo e o derruba no fim; devolve a pasta das capturas.
+export function servicoDoArquivo(pasta) {
+  const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), pasta);
+  let servico;
+  before(async () => {
+    mkdirSync(artefatos, { recursive: true });
+    servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
+  });
+  after(async () => {
+    if (servico) await servico.parar();
+  });
+  return artefatos;
+}
+
+// Configuração: o campo pelo caminho que ele salva, e a seção aberta pela rota.
+export const porCfg = (caminho) => `#view [data-cfg='${caminho}']`;
+export async function abrirSecao(s, secao) {
+  await s.executar("location.hash = arguments[0]", "#/config/" + secao);
+  await esperarElemento(s, `#view [data-section='${secao}']`);
 }
