@@ -1,5 +1,7 @@
 # Fatos do build que o programa conhece; nada disso é lido em tempo de execução.
-pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+if(NOT WIN32)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(MARLUNE_ARCH "x86_64")

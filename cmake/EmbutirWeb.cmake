@@ -2,9 +2,17 @@
 set(MARLUNE_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(MARLUNE_NPM_DIR ${CMAKE_SOURCE_DIR}/node_modules)
 
-add_executable(marlune-embutir ${CMAKE_CURRENT_LIST_DIR}/ferramentas/embutir.cpp)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
-target_link_libraries(marlune-embutir PRIVATE PkgConfig::BROTLI)
+if(CMAKE_CROSSCOMPILING)
+  marlune_estatico(BROTLI)
+  # A ferramenta roda nesta máquina: é compilada pelo compilador dela.
+  marlune_ferramenta_nativa(marlune-embutir ${CMAKE_CURRENT_LIST_DIR}/ferramentas/embutir.cpp -lbrotlienc)
+  set(_embutir ${MARLUNE_FERRAMENTA_marlune-embutir})
+else()
+  add_executable(marlune-embutir ${CMAKE_CURRENT_LIST_DIR}/ferramentas/embutir.cpp)
+  target_link_libraries(marlune-embutir PRIVATE PkgConfig::BROTLI)
+  set(_embutir marlune-embutir)
+endif()
 
 # chave no site => arquivo de origem
 set(_fontes
@@ -52,7 +60,7 @@ file(GENERATE OUTPUT ${_lista} CONTENT "${_conteudo}\n")
 set(MARLUNE_EMBUTIDOS_CPP ${CMAKE_BINARY_DIR}/gerado/embutidos.cpp)
 add_custom_command(
   OUTPUT ${MARLUNE_EMBUTIDOS_CPP}
-  COMMAND marlune-embutir ${_lista} ${MARLUNE_EMBUTIDOS_CPP}
-  DEPENDS marlune-embutir ${_lista} ${_deps}
+  COMMAND ${_embutir} ${_lista} ${MARLUNE_EMBUTIDOS_CPP}
+  DEPENDS ${_embutir} ${_lista} ${_deps}
   COMMENT "Embutindo a interface (Brotli)")
 add_custom_target(marlune_embutidos_gerados DEPENDS ${MARLUNE_EMBUTIDOS_CPP})

@@ -15,10 +15,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
       if(NOT _r EQUAL 0 OR NOT EXISTS "${DEV_CA}")
         message(FATAL_ERROR "O serviço local não preparou a CA de desenvolvimento em ${DEV_CA}")
       endif()
+    elseif(NOT EXISTS "${DEV_CA}" AND CRUZADO)
+      # O build para Windows não tem o serviço: sem a CA dele, só as raízes públicas.
+      message(STATUS "Sem a CA de desenvolvimento em ${DEV_CA}: só as raízes públicas")
     elseif(NOT EXISTS "${DEV_CA}")
       message(FATAL_ERROR "A CA de desenvolvimento ${DEV_CA} não existe e este build não cria o serviço local: construa o preset dev antes")
     endif()
-    file(READ "${DEV_CA}" _dev)
+    if(EXISTS "${DEV_CA}")
+      file(READ "${DEV_CA}" _dev)
+    endif()
   endif()
   foreach(_t IN ITEMS "${_publico}" "${_dev}")
     string(FIND "${_t}" ")RAIZ\"" _pos)
@@ -59,7 +64,7 @@ endif()
 # reescreve o arquivo gerado quando o conteúdo muda.
 add_custom_target(marlune_raizes_geradas
   COMMAND ${CMAKE_COMMAND} -DPUBLICO=${MARLUNE_RAIZES_PUBLICAS} -DDEV_CA=${_dev_ca} -DDADOS=${MARLUNE_DEV_DADOS}
-          -DSERVICO=${_servico} -DSAIDA=${MARLUNE_RAIZES_CPP} -P ${CMAKE_CURRENT_LIST_DIR}/Raizes.cmake
+          -DSERVICO=${_servico} -DSAIDA=${MARLUNE_RAIZES_CPP} -DCRUZADO=${CMAKE_CROSSCOMPILING} -P ${CMAKE_CURRENT_LIST_DIR}/Raizes.cmake
   BYPRODUCTS ${MARLUNE_RAIZES_CPP}
   COMMENT "Raízes TLS embutidas"
   VERBATIM)

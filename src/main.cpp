@@ -1,3 +1,5 @@
 #include "shell/inicio.hpp"
 
-int main() { return marlune::iniciar(); }
+#include <marlune/config.hpp>
+
+int main() { return marlune::iniciar(marlune::config::url_api, marlune::config::url_vandro); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,6 +41,9 @@ struct OpcoesInstalador {
   std::string agente;         // User-Agent das requisições do instalador
   // Raízes de confiança em PEM no lugar das embutidas; só os testes preenchem.
   std::string raizes_pem;
+  // Como o processo termina depois de entregar a vez ao instalador do sistema
+  // (Windows). Vazio: termina de fato; os testes põem outra coisa.
+  std::function<void()> encerrar;
 };
 
 // Como o programa chegou à máquina. O pacote do sistema é do gerenciador de

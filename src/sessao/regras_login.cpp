@@ -1,8 +1,7 @@
 #include "sessao/regras_login.hpp"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
+#include "plataforma/minuscula.hpp"
+
 #include <optional>
 #include <vector>
 
@@ -55,12 +54,6 @@ void codificar(char32_t c, std::string& saida) {
   }
 }
 
-// Tabela Unicode da glibc (C.UTF-8), sem depender do locale global do processo.
-locale_t locale_utf8() {
-  static const locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return l;
-}
-
 void minuscula(char32_t c, std::string& saida) {
   if (c == 0x130) {  // İ: a única minúscula de dois pontos de código fora de contexto
     saida += "i\xCC\x87";
@@ -70,8 +63,7 @@ void minuscula(char32_t c, std::string& saida) {
     codificar((c >= 'A' && c <= 'Z') ? c + 32 : c, saida);
     return;
   }
-  const locale_t l = locale_utf8();
-  codificar(l ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)) : c, saida);
+  codificar(minuscula_unicode(c), saida);
 }
 
 }  // namespace

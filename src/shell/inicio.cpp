@@ -35,11 +35,11 @@ int erro_ao_iniciar(const Erro& erro) {
 
 }  // namespace
 
-int iniciar() {
+int iniciar(std::string_view url_api, std::string_view url_vandro) {
   fases::marcar("main");
-  auto api = conferir_ou_avisar(config::url_api);
+  auto api = conferir_ou_avisar(url_api);
   if (!api) return 2;
-  auto vandro = conferir_ou_avisar(config::url_vandro);
+  auto vandro = conferir_ou_avisar(url_vandro);
   if (!vandro) return 2;
   auto enderecos = std::make_shared<Enderecos>(Enderecos{*api, *vandro, api->origem()});
 

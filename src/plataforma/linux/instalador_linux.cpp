@@ -1,13 +1,10 @@
-// Instalador do Linux: baixa com a libcurl (agente próprio, sem sessão, TLS
-// conferido), confere a assinatura minisign e troca o arquivo do executável.
+// Instalador do Linux: o baixador comum traz o pacote conferido; aqui se tira
+// dele o executável, que troca o arquivo do que está rodando.
 #include "plataforma/instalador.hpp"
 
-#include "atualizacao/minisign.hpp"
+#include "atualizacao/baixador.hpp"
 #include "atualizacao/pacote.hpp"
-#include "atualizacao/pacote_assinado.hpp"
-#include "rede/tls_raizes.hpp"
 
-#include <curl/curl.h>
 #include <gio/gio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <system_error>
 
 namespace marlune {
 namespace {
-
-constexpr std::size_t MANIFESTO_MAX = std::size_t{1} << 20;
-constexpr std::size_t PACOTE_MAX = std::size_t{512} << 20;
 
 Falha erro(std::string texto) { return falha("ATUALIZACAO", std::move(texto)); }
 
@@ -46,57 +39,17 @@ void soltar_nome_da_instancia() {
   if (r) g_variant_unref(r);
 }
 
-struct Recebido {
-  std::vector<std::uint8_t> corpo;
-  std::size_t maximo = 0;
-  bool excedeu = false;
-};
-
-std::size_t receber(char* dados, std::size_t, std::size_t n, void* usuario) {
-  auto& r = *static_cast<Recebido*>(usuario);
-  if (r.corpo.size() + n > r.maximo) {
-    r.excedeu = true;
-    return 0;
-  }
-  r.corpo.insert(r.corpo.end(), dados, dados + n);
-  return n;
-}
-
-struct Curl {
-  CURL* h = curl_easy_init();
-  curl_slist* cabecalhos = nullptr;
-  ~Curl() {
-    curl_slist_free_all(cabecalhos);
-    curl_easy_cleanup(h);
-  }
-};
-
 class InstaladorLinux final : public Instalador {
  public:
-  InstaladorLinux(OpcoesInstalador opcoes, minisign::ChavePublica chave, std::shared_ptr<const tls::Raizes> raizes,
-                  std::filesystem::path executavel, std::vector<std::string> argumentos)
-      : opcoes_(std::move(opcoes)),
-        chave_(chave),
-        raizes_(std::move(raizes)),
-        executavel_(std::move(executavel)),
-        argumentos_(std::move(argumentos)) {}
+  InstaladorLinux(Baixador baixador, std::filesystem::path executavel, std::vector<std::string> argumentos)
+      : baixador_(std::move(baixador)), executavel_(std::move(executavel)), argumentos_(std::move(argumentos)) {}
 
   Resultado<std::optional<Lancamento>> procurar(std::stop_token parar) override {
-    auto corpo = obter(opcoes_.endereco_manifesto, "application/json", MANIFESTO_MAX, parar);
-    if (!corpo) return falha(corpo.error());
-    std::string_view texto(reinterpret_cast<const char*>(corpo->data()), corpo->size());
-    return lancamento_mais_novo(texto, opcoes_.plataforma, opcoes_.versao_atual);
+    return baixador_.procurar(std::move(parar));
   }
 
   Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento, std::stop_token parar) override {
-    auto assinatura = minisign::ler_assinatura(lancamento.assinatura);
-    if (!assinatura) return falha(assinatura.error());
-    auto pacote = obter(lancamento.url, "application/octet-stream", PACOTE_MAX, parar);
-    if (!pacote) return falha(pacote.error());
-    if (auto ok = conferir_pacote(chave_, *assinatura, lancamento, opcoes_.plataforma, opcoes_.versao_atual, *pacote);
-        !ok)
-      return falha(ok.error());
-    return pacote;
+    return baixador_.baixar(lancamento, std::move(parar));
   }
 
   Resultado<void> instalar(std::span<const std::uint8_t> pacote) override {
@@ -116,48 +69,6 @@ class InstaladorLinux final : public Instalador {
   }
 
  private:
-  Resultado<std::vector<std::uint8_t>> obter(const std::string& endereco, const char* aceitar, std::size_t maximo,
-                                             std::stop_token parar) {
-    static std::once_flag iniciada;
-    std::call_once(iniciada, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    Curl c;
-    if (!c.h) return erro("não foi possível iniciar a requisição");
-    Recebido r{{}, maximo, false};
-    char detalhe[CURL_ERROR_SIZE] = {};
-    c.cabecalhos = curl_slist_append(c.cabecalhos, (std::string("Accept: ") + aceitar).c_str());
-    curl_easy_setopt(c.h, CURLOPT_URL, endereco.c_str());
-    curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.cabecalhos);
-    curl_easy_setopt(c.h, CURLOPT_USERAGENT, opcoes_.agente.c_str());
-    curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c.h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c.h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, 30L);
-    // Sem prazo total (o pacote pode ser grande), mas uma conexão parada cai.
-    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(c.h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c.h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximo));
-    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, receber);
-    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &r);
-    curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, detalhe);
-    curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, progresso);
-    curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &parar);
-    if (tls::instalar(c.h, *raizes_) != CURLE_OK) return erro("não foi possível configurar o TLS");
-    if (parar.stop_requested()) return erro("interrompido");
-    auto codigo = curl_easy_perform(c.h);
-    if (r.excedeu || codigo == CURLE_FILESIZE_EXCEEDED) return erro("resposta grande demais de " + endereco);
-    if (codigo != CURLE_OK)
-      return erro("falha na requisição a " + endereco + ": " +
-                  (detalhe[0] ? std::string(detalhe) : std::string(curl_easy_strerror(codigo))));
-    long status = 0;
-    curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return erro("Download request failed with status: " + std::to_string(status));
-    return std::move(r.corpo);
-  }
-
   // Grava ao lado, com o mesmo modo, sincroniza e só então troca pelo nome:
   // quem abrir o caminho vê o arquivo velho inteiro ou o novo inteiro.
   Resultado<void> substituir(std::span<const std::uint8_t> conteudo) {
@@ -204,13 +115,7 @@ class InstaladorLinux final : public Instalador {
     return {};
   }
 
-  static int progresso(void* parar, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::stop_token*>(parar)->stop_requested() ? 1 : 0;
-  }
-
-  OpcoesInstalador opcoes_;
-  minisign::ChavePublica chave_;
-  std::shared_ptr<const tls::Raizes> raizes_;
+  Baixador baixador_;
   std::filesystem::path executavel_;
   std::vector<std::string> argumentos_;
 };
@@ -251,10 +156,8 @@ Instalacao instalacao_atual() {
 }
 
 Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes) {
-  auto chave = minisign::ler_chave_publica(opcoes.chave_publica);
-  if (!chave) return falha(chave.error());
-  auto raizes = opcoes.raizes_pem.empty() ? tls::embutidas() : tls::Raizes::de_pem(opcoes.raizes_pem);
-  if (!raizes) return falha(raizes.error());
+  auto baixador = Baixador::criar(std::move(opcoes));
+  if (!baixador) return falha(baixador.error());
   // Lidos no começo: depois da troca, /proc/self/exe aponta para um arquivo apagado.
   std::error_code ec;
   auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -262,8 +165,7 @@ Resultado<std::shared_ptr<Instalador>> criar_instalador(OpcoesInstalador opcoes)
   auto argumentos = argumentos_do_processo();
   if (argumentos.empty()) return erro("não foi possível ler os argumentos do processo");
   return std::shared_ptr<Instalador>(
-      std::make_shared<InstaladorLinux>(std::move(opcoes), *chave, std::move(*raizes), std::move(executavel),
-                                        std::move(argumentos)));
+      std::make_shared<InstaladorLinux>(std::move(*baixador), std::move(executavel), std::move(argumentos)));
 }
 
 }  // namespace marlune

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::ifstream ca(argv[2]);
   std::stringstream pem;
   pem << ca.rdbuf();
-  auto instalador = criar_instalador({argv[1], "linux-" MARLUNE_ARCH, ALVO_VERSAO, argv[3], "alvo", pem.str()});
+  auto instalador = criar_instalador({argv[1], "linux-" MARLUNE_ARCH, ALVO_VERSAO, argv[3], "alvo", pem.str(), {}});
   if (!instalador) {
     std::cerr << instalador.error().message << std::endl;
     return 3;

@@ -190,7 +190,7 @@ TEST_F(Tarefa, SoHttpsComAsRaizesDoPrograma) {
       {"http", http, servidor_.ca_pem(), "falha na requisição"},
   };
   for (const auto& c : casos) {
-    OpcoesInstalador o{c.manifesto, "linux-" MARLUNE_ARCH, "0.2.1", chaves_.publica_base64(), AGENTE, c.raizes};
+    OpcoesInstalador o{c.manifesto, "linux-" MARLUNE_ARCH, "0.2.1", chaves_.publica_base64(), AGENTE, c.raizes, {}};
     auto instalador = criar_instalador(std::move(o));
     ASSERT_TRUE(instalador) << c.nome;
     log_.clear();

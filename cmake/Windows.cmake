@@ -1,0 +1,35 @@
+# Peças do build cruzado para Windows que o build do Linux não precisa.
+
+# nlohmann/json só tem cabeçalhos: usa os do Debian, numa pasta que traz só eles
+# (/usr/include inteiro misturaria os cabeçalhos da glibc com os do mingw).
+set(_json ${CMAKE_BINARY_DIR}/terceiros/include)
+file(MAKE_DIRECTORY ${_json})
+if(NOT EXISTS ${_json}/nlohmann)
+  file(CREATE_LINK /usr/include/nlohmann ${_json}/nlohmann SYMBOLIC)
+endif()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${_json})
+
+if(NOT EXISTS ${MARLUNE_DEPS_WINDOWS}/.prontos/curl)
+  message(FATAL_ERROR "Faltam as bibliotecas do Windows em ${MARLUNE_DEPS_WINDOWS}: rode scripts/dependencias-windows")
+endif()
+
+# Tudo estático: o alvo do pkg-config ganha as dependências privadas (Libs.private).
+function(marlune_estatico prefixo)
+  set_property(TARGET PkgConfig::${prefixo} APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${${prefixo}_STATIC_LIBRARIES})
+  set_property(TARGET PkgConfig::${prefixo} APPEND PROPERTY INTERFACE_LINK_DIRECTORIES ${${prefixo}_STATIC_LIBRARY_DIRS})
+  set_property(TARGET PkgConfig::${prefixo} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS ${${prefixo}_STATIC_CFLAGS_OTHER})
+endfunction()
+
+# Uma ferramenta do build, que roda nesta máquina: compilada pelo compilador
+# dela, fora do CMake cruzado. O caminho fica em MARLUNE_FERRAMENTA_<nome>.
+find_program(MARLUNE_CXX_NATIVO NAMES c++ g++ REQUIRED)
+function(marlune_ferramenta_nativa nome fonte)
+  set(_saida ${CMAKE_BINARY_DIR}/ferramentas/${nome})
+  add_custom_command(OUTPUT ${_saida}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ferramentas
+    COMMAND ${MARLUNE_CXX_NATIVO} -std=c++20 -O2 ${fonte} -o ${_saida} ${ARGN}
+    DEPENDS ${fonte} VERBATIM)
+  add_custom_target(${nome}_nativa DEPENDS ${_saida})
+  set(MARLUNE_FERRAMENTA_${nome} ${_saida} PARENT_SCOPE)
+endfunction()
