@@ -65,7 +65,7 @@ std::filesystem::path instalado() {
 }  // namespace
 
 TEST(InstaladorWindows, BaixaConfereEInstalaOMsiNovo) {
-  const auto codigo = *windows::largo(variavel("MARLUNE_TESTE_CODIGO_ATUALIZACAO"));
+  const auto codigo = *windows::largo("{" + variavel("MARLUNE_TESTE_CODIGO_ATUALIZACAO") + "}");
   ASSERT_FALSE(versao_instalada(codigo)) << "o prefixo do Wine já tem a Marlune";
 
   bool encerrou = false;
