@@ -5,7 +5,7 @@
 # primeira entrega faz a versão nova instalar ao lado da velha.
 set(MARLUNE_CODIGO_ATUALIZACAO "F3BFAE4E-AEEA-49D1-A57F-E4F813C042D0" CACHE STRING
     "Código de atualização do .msi (o mesmo em todas as versões)")
-set(MARLUNE_ICONE_WINDOWS "" CACHE FILEPATH "Ícone .ico do instalador e do atalho (opcional)")
+set(MARLUNE_ICONE_WINDOWS "" CACHE FILEPATH "Ícone .ico do instalador e do atalho (vazio: o de pacote/marlune.svg)")
 
 find_program(WIXL wixl REQUIRED)
 
@@ -19,6 +19,33 @@ if(MARLUNE_ICONE_WINDOWS AND NOT EXISTS "${MARLUNE_ICONE_WINDOWS}")
 endif()
 
 set(_marlune_wxs ${CMAKE_SOURCE_DIR}/pacote/windows/marlune.wxs)
+
+# Sem um .ico dado, o do SVG do produto, em todos os tamanhos que o Windows usa.
+if(NOT MARLUNE_ICONE_WINDOWS)
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  find_program(MAGICK_CONVERT convert REQUIRED)
+  set(_pngs)
+  set(_icone_pasta ${CMAKE_BINARY_DIR}/icone)
+  foreach(t 16 24 32 48 64 256)
+    add_custom_command(OUTPUT ${_icone_pasta}/${t}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_icone_pasta}
+      COMMAND ${RSVG_CONVERT} -w ${t} -h ${t} -o ${_icone_pasta}/${t}.png ${CMAKE_SOURCE_DIR}/pacote/marlune.svg
+      DEPENDS ${CMAKE_SOURCE_DIR}/pacote/marlune.svg VERBATIM)
+    list(APPEND _pngs ${_icone_pasta}/${t}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${_icone_pasta}/marlune.ico
+    COMMAND ${MAGICK_CONVERT} ${_pngs} ${_icone_pasta}/marlune.ico
+    DEPENDS ${_pngs} VERBATIM)
+  set(MARLUNE_ICONE_WINDOWS ${_icone_pasta}/marlune.ico)
+endif()
+add_custom_target(marlune_icone DEPENDS ${MARLUNE_ICONE_WINDOWS})
+
+# O ícone e a versão no próprio .exe (o que o Explorer mostra em Propriedades).
+enable_language(RC)
+configure_file(${CMAKE_SOURCE_DIR}/pacote/windows/marlune.rc.in ${CMAKE_BINARY_DIR}/gerado/marlune.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/gerado/marlune.rc PROPERTIES OBJECT_DEPENDS ${MARLUNE_ICONE_WINDOWS})
+target_sources(marlune PRIVATE ${CMAKE_BINARY_DIR}/gerado/marlune.rc)
+add_dependencies(marlune marlune_icone)
 
 # Um .msi do executável de `marlune` com a versão dada, pelo alvo `alvo` (em ALL).
 function(marlune_msi_versao alvo versao saida)
