@@ -46,6 +46,24 @@ std::optional<std::u16string> utf8_para_utf16(std::string_view texto) {
   return saida;
 }
 
+void anexar_utf8(char32_t ponto, std::string& saida) {
+  if (ponto < 0x80) {
+    saida.push_back(static_cast<char>(ponto));
+  } else if (ponto < 0x800) {
+    saida.push_back(static_cast<char>(0xC0 | (ponto >> 6)));
+    saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
+  } else if (ponto < 0x10000) {
+    saida.push_back(static_cast<char>(0xE0 | (ponto >> 12)));
+    saida.push_back(static_cast<char>(0x80 | ((ponto >> 6) & 0x3F)));
+    saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
+  } else {
+    saida.push_back(static_cast<char>(0xF0 | (ponto >> 18)));
+    saida.push_back(static_cast<char>(0x80 | ((ponto >> 12) & 0x3F)));
+    saida.push_back(static_cast<char>(0x80 | ((ponto >> 6) & 0x3F)));
+    saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
+  }
+}
+
 std::optional<std::string> utf16_para_utf8(std::u16string_view texto) {
   std::string saida;
   saida.reserve(texto.size());
@@ -59,21 +77,7 @@ std::optional<std::string> utf16_para_utf8(std::u16string_view texto) {
       ponto = 0x10000 + ((ponto - 0xD800) << 10) + (baixo - 0xDC00);
       ++i;
     }
-    if (ponto < 0x80) {
-      saida.push_back(static_cast<char>(ponto));
-    } else if (ponto < 0x800) {
-      saida.push_back(static_cast<char>(0xC0 | (ponto >> 6)));
-      saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
-    } else if (ponto < 0x10000) {
-      saida.push_back(static_cast<char>(0xE0 | (ponto >> 12)));
-      saida.push_back(static_cast<char>(0x80 | ((ponto >> 6) & 0x3F)));
-      saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
-    } else {
-      saida.push_back(static_cast<char>(0xF0 | (ponto >> 18)));
-      saida.push_back(static_cast<char>(0x80 | ((ponto >> 12) & 0x3F)));
-      saida.push_back(static_cast<char>(0x80 | ((ponto >> 6) & 0x3F)));
-      saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
-    }
+    anexar_utf8(static_cast<char32_t>(ponto), saida);
   }
   return saida;
 }

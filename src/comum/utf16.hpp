@@ -10,6 +10,8 @@
 namespace marlune {
 
 std::optional<std::u16string> utf8_para_utf16(std::string_view texto);
+// Acrescenta um ponto de código válido (até U+10FFFF, fora dos substitutos) em UTF-8.
+void anexar_utf8(char32_t ponto, std::string& saida);
 // Substitutos sem par são recusados.
 std::optional<std::string> utf16_para_utf8(std::u16string_view texto);
 

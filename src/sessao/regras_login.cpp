@@ -1,5 +1,6 @@
 #include "sessao/regras_login.hpp"
 
+#include "comum/utf16.hpp"
 #include "plataforma/minuscula.hpp"
 
 #include <optional>
@@ -36,34 +37,16 @@ std::optional<std::vector<char32_t>> decodificar(std::string_view s) {
   return r;
 }
 
-void codificar(char32_t c, std::string& saida) {
-  if (c < 0x80) {
-    saida.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    saida.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    saida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    saida.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    saida.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    saida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    saida.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    saida.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    saida.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    saida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 void minuscula(char32_t c, std::string& saida) {
   if (c == 0x130) {  // İ: a única minúscula de dois pontos de código fora de contexto
     saida += "i\xCC\x87";
     return;
   }
   if (c < 0x80) {
-    codificar((c >= 'A' && c <= 'Z') ? c + 32 : c, saida);
+    anexar_utf8((c >= 'A' && c <= 'Z') ? c + 32 : c, saida);
     return;
   }
-  codificar(minuscula_unicode(c), saida);
+  anexar_utf8(minuscula_unicode(c), saida);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/utf16.hpp"
 #include "url/url_host.hpp"
 
 namespace marlune::url::detalhe {
@@ -118,23 +119,7 @@ std::optional<Pontos> punycode_decodificar(std::string_view entrada) {
 
 std::string utf8(const Pontos& p) {
   std::string r;
-  for (auto c : p) {
-    if (c < 0x80) {
-      r.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      r.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      r.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      r.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (auto c : p) anexar_utf8(static_cast<char32_t>(c), r);
   return r;
 }
 

@@ -4,9 +4,6 @@
 // Em /api/teste/* ele conta o que recebeu.
 #include "apoio.hpp"
 
-#include <brotli/encode.h>
-#include <zlib.h>
-
 #include <iostream>
 #include <thread>
 
@@ -16,29 +13,6 @@ namespace {
 
 constexpr const char* tipo_cru = "application/octet-stream";
 constexpr std::size_t limite = 16u * 1024u * 1024u;
-
-std::string gzip(const std::string& dados) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string saida(deflateBound(&z, static_cast<uLong>(dados.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
-  z.avail_in = static_cast<uInt>(dados.size());
-  z.next_out = reinterpret_cast<Bytef*>(saida.data());
-  z.avail_out = static_cast<uInt>(saida.size());
-  deflate(&z, Z_FINISH);
-  saida.resize(z.total_out);
-  deflateEnd(&z);
-  return saida;
-}
-
-std::string brotli(const std::string& dados) {
-  std::size_t n = BrotliEncoderMaxCompressedSize(dados.size());
-  std::string saida(n, '\0');
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, dados.size(),
-                        reinterpret_cast<const uint8_t*>(dados.data()), &n, reinterpret_cast<uint8_t*>(saida.data()));
-  saida.resize(n);
-  return saida;
-}
 
 }  // namespace
 

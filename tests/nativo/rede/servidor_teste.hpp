@@ -71,4 +71,8 @@ class ProxyH2 {
 // Uma porta de loopback onde ninguém escuta.
 int porta_fechada();
 
+// Corpos comprimidos como um servidor os mandaria.
+std::string gzip(const std::string& dados);
+std::string brotli(const std::string& dados);
+
 }  // namespace teste
