@@ -1,5 +1,10 @@
 # Peças do build cruzado para Windows que o build do Linux não precisa.
 
+# A plataforma do CMake prefere as bibliotecas de importação (.dll.a); aqui só
+# as estáticas servem, senão o .exe passa a pedir DLLs (zlib1.dll) que o
+# Windows não tem.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+
 # nlohmann/json só tem cabeçalhos: usa os do Debian, numa pasta que traz só eles
 # (/usr/include inteiro misturaria os cabeçalhos da glibc com os do mingw).
 set(_json ${CMAKE_BINARY_DIR}/terceiros/include)

@@ -25,8 +25,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Estáticas primeiro (zlib do Debian vem com as duas).
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# A zlib do Debian vem estática e de importação: só a estática serve.
 set(ZLIB_USE_STATIC_LIBS ON)
 
 set(ENV{PKG_CONFIG_LIBDIR} "${MARLUNE_DEPS_WINDOWS}/lib/pkgconfig")
