@@ -3,24 +3,12 @@
 // e redireciona, quem atende assume e resolve, e quem pediu confirma. Cada passo
 // confere o estado no serviço e na tela depois da recarga. Capturas de cada tela
 // nos dois temas ficam nos artefatos.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, confirmarDialogo, entrarComo, noServico } from "./apoio/jornada.mjs";
-import { Servico } from "./apoio/servico.mjs";
+import { EMAIL, capturarNosDoisTemas, confirmarDialogo, entrarComo, noServico, servicoDoArquivo } from "./apoio/jornada.mjs";
 
-const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), "pedidos");
-let servico;
-
-before(async () => {
-  mkdirSync(artefatos, { recursive: true });
-  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
-});
-after(async () => {
-  if (servico) await servico.parar();
-});
+const artefatos = servicoDoArquivo("pedidos");
 
 // A página do pedido já desenhada com os dados do serviço (sem esqueleto).
 const paginaDo = (s, numero) =>
