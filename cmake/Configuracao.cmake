@@ -1,6 +1,12 @@
 # Fatos do build que o programa conhece; nada disso é lido em tempo de execução.
+# O shell com que o programa foi feito (o "shell" do app_info).
 if(NOT WIN32)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  set(MARLUNE_VERSAO_SHELL "WebKitGTK ${WEBKIT_VERSION}")
+elseif(MARLUNE_JANELA_WINDOWS)
+  set(MARLUNE_VERSAO_SHELL "WebView2 SDK ${MARLUNE_WEBVIEW2_VERSAO}")
+else()
+  set(MARLUNE_VERSAO_SHELL "sem janela")
 endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

@@ -63,8 +63,15 @@ function(marlune_msi_versao alvo versao saida)
     set(_icone -D Icone=marlune.ico)
     set(_copiar_icone COMMAND ${CMAKE_COMMAND} -E copy ${MARLUNE_ICONE_WINDOWS} ${_pasta}/marlune.ico)
   endif()
+  # Como o arquivo por usuário do Linux (install --strip): sem os símbolos das
+  # bibliotecas estáticas, o .exe de release cai quase pela metade.
+  set(_reduzir)
+  if(NOT MARLUNE_DEBUG)
+    set(_reduzir COMMAND ${CMAKE_STRIP} ${_pasta}/marlune.exe)
+  endif()
   add_custom_command(OUTPUT ${saida}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:marlune> ${_pasta}/marlune.exe
+    ${_reduzir}
     ${_copiar_icone}
     COMMAND ${WIXL} -a x64 -o ${saida}
             -D Versao=${versao} -D Exe=marlune.exe

@@ -1,11 +1,11 @@
 #include "atualizacao/atualizacao.hpp"
 
+#include "comum/registro.hpp"
 #include "url/url.hpp"
 
 #include <marlune/config.hpp>
 
 #include <cstdio>
-#include <iostream>
 
 namespace marlune {
 
@@ -48,9 +48,7 @@ std::optional<Pendente> Atualizacao::retirar() {
   return saida;
 }
 
-void registrar_na_saida_de_erro(const std::string& linha) {
-  std::cerr << linha << std::endl;
-}
+void registrar_na_saida_de_erro(const std::string& linha) { registrar_linha(linha); }
 
 std::string endereco_do_manifesto(std::string_view url_api) {
   auto u = url::analisar(url_api);

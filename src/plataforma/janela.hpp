@@ -26,4 +26,8 @@ class Shell {
 // Falha quando não há tela ou visão web para abrir.
 Resultado<std::unique_ptr<Shell>> criar_shell(const ShellConfig& config, Despachante& despachante);
 
+// Depois da linha no registro, a falha da partida para quem não vê o registro
+// (no Windows, uma caixa de mensagem; no Linux, nada além da linha).
+void avisar_falha_ao_iniciar(const Erro& erro);
+
 }  // namespace marlune

@@ -1,8 +1,9 @@
 #include "sessao/sessao.hpp"
 
+#include "comum/registro.hpp"
 #include "rede/api_regras.hpp"
 
-#include <cstdio>
+#include <string>
 
 namespace marlune {
 
@@ -105,8 +106,7 @@ Resultado<void> DepositoSessao::persistir() {
     problema = msg_cofre_guardar;
   }
   if (!problema.empty()) {
-    std::fprintf(stderr, "[marlune] %.*s; tento de novo na próxima mudança da sessão\n",
-                 static_cast<int>(problema.size()), problema.data());
+    registrar_linha("[marlune] " + std::string(problema) + "; tento de novo na próxima mudança da sessão");
     return api::cofre(std::string(problema));
   }
   persistida_ = g;

@@ -23,10 +23,10 @@ Resposta Resposta::recusa(std::string texto) {
   return resposta;
 }
 
-bool na_origem_do_app(std::string_view endereco) {
+bool na_origem_do_app(std::string_view endereco, const OrigemApp& origem) {
   auto u = url::analisar(endereco);
-  return u && u->esquema == esquema_app && u->host && *u->host == host_app && !u->porta && u->usuario.empty() &&
-         u->senha.empty();
+  return u && u->esquema == origem.esquema && u->host && *u->host == origem.host && !u->porta &&
+         u->usuario.empty() && u->senha.empty();
 }
 
 Resultado<void> portao(const Chamador& chamador) {

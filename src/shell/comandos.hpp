@@ -4,6 +4,7 @@
 #include "rede/enderecos.hpp"
 #include "comum/erro.hpp"
 #include "comum/executor.hpp"
+#include "shell/origem.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +18,6 @@
 
 namespace marlune {
 
-// Esquema privado de onde a interface é servida; a origem do aplicativo é
-// esquema_app://host_app.
-inline constexpr std::string_view esquema_app = "marlune";
-inline constexpr std::string_view host_app = "localhost";
 inline constexpr std::string_view janela_principal = "main";
 
 // Quem chamou. endereco_atual pode ser chamado de qualquer thread: o adaptador
@@ -62,7 +59,7 @@ struct Comando {
 
 // Portão: janela "main" e página na origem do aplicativo; senão JANELA_NEGADA.
 Resultado<void> portao(const Chamador& chamador);
-bool na_origem_do_app(std::string_view endereco);
+bool na_origem_do_app(std::string_view endereco, const OrigemApp& origem = ORIGEM_DO_APP);
 
 class Despachante {
  public:

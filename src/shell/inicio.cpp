@@ -6,6 +6,7 @@
 #include "sessao/comandos_sessao.hpp"
 #include "rede/enderecos.hpp"
 #include "comum/executor.hpp"
+#include "comum/registro.hpp"
 #include "plataforma/abridores.hpp"
 #include "plataforma/cofre.hpp"
 #include "plataforma/fases.hpp"
@@ -14,22 +15,20 @@
 
 #include <marlune/config.hpp>
 
-#include <iostream>
 #include <memory>
 
 namespace marlune {
 namespace {
 
-void registrar_linha(const std::string& texto) { std::cerr << "[marlune] " << texto << std::endl; }
-
 std::optional<url::Url> conferir_ou_avisar(std::string_view endereco) {
   auto u = conferir_endereco_base(endereco);
-  if (!u) registrar_linha("Endereço inválido para a Marlune: " + std::string(endereco));
+  if (!u) registrar_linha("[marlune] Endereço inválido para a Marlune: " + std::string(endereco));
   return u;
 }
 
 int erro_ao_iniciar(const Erro& erro) {
-  std::cerr << "[marlune] erro ao iniciar a Marlune: " << erro.message << std::endl;
+  registrar_linha("[marlune] erro ao iniciar a Marlune: " + erro.message);
+  avisar_falha_ao_iniciar(erro);
   return 1;
 }
 

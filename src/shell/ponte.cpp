@@ -33,9 +33,22 @@ std::optional<MensagemDaPagina> ler_mensagem(std::string_view texto, std::string
   MensagemDaPagina m;
   m.comando = comando->get<std::string>();
   m.args = msg.value("args", nlohmann::ordered_json::object());
+  if (auto id = msg.find("id"); id != msg.end() && id->is_string() && id->get_ref<const std::string&>().size() <= 64)
+    m.id = id->get<std::string>();
   auto s = msg.find("segredo");
   m.com_segredo = s != msg.end() && s->is_string() && segredo_confere(segredo, s->get_ref<const std::string&>());
   return m;
+}
+
+std::string envelope(const Resposta& r, const std::optional<std::string>& id) {
+  nlohmann::ordered_json j;
+  if (id) j["id"] = *id;
+  switch (r.tipo) {
+    case Resposta::Tipo::valor: j["valor"] = r.valor; break;
+    case Resposta::Tipo::erro: j["erro"] = r.valor; break;
+    case Resposta::Tipo::recusa: j["recusa"] = r.texto; break;
+  }
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace marlune

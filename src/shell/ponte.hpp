@@ -5,6 +5,7 @@
 #pragma once
 
 #include "comum/erro.hpp"
+#include "shell/comandos.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,11 +28,18 @@ struct MensagemDaPagina {
   std::string comando;
   nlohmann::ordered_json args;  // na ordem em que a página escreveu
   bool com_segredo = false;  // trouxe o segredo certo
+  // Quando a resposta volta por outro canal (Windows), o número que a página
+  // deu à chamada; texto curto, devolvido como veio.
+  std::optional<std::string> id;
 };
 
 // A mensagem é o JSON {"segredo", "comando", "args"}; nullopt quando nem isso
 // ela é, ou quando aninha mais fundo que o limite (a escrita dos argumentos
 // seria recursiva).
 std::optional<MensagemDaPagina> ler_mensagem(std::string_view texto, std::string_view segredo);
+
+// O que volta ao script da ponte: {"valor"}, {"erro"} ou {"recusa"}, com o id
+// da chamada na frente quando a página o deu.
+std::string envelope(const Resposta& resposta, const std::optional<std::string>& id = std::nullopt);
 
 }  // namespace marlune

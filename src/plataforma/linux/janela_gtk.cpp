@@ -2,7 +2,7 @@
 #include "plataforma/janela.hpp"
 
 #include "plataforma/fases.hpp"
-#include "shell/embutidos.hpp"
+#include "shell/servir.hpp"
 #include "shell/ponte.hpp"
 
 #include <marlune/config.hpp>
@@ -153,16 +153,6 @@ void na_principal(std::function<void()> f) {
       caixa);
 }
 
-std::string envelope(const Resposta& r) {
-  nlohmann::ordered_json j;
-  switch (r.tipo) {
-    case Resposta::Tipo::valor: j["valor"] = r.valor; break;
-    case Resposta::Tipo::erro: j["erro"] = r.valor; break;
-    case Resposta::Tipo::recusa: j["recusa"] = r.texto; break;
-  }
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 class ShellGtk final : public Shell {
  public:
   ShellGtk(const ShellConfig& config, Despachante& despachante) : config_(config), despachante_(despachante) {}
@@ -200,7 +190,7 @@ class ShellGtk final : public Shell {
     webkit_web_context_set_sandbox_enabled(contexto_, TRUE);
     webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-    std::string esquema(esquema_app);
+    std::string esquema(ORIGEM_DO_APP.esquema);
     webkit_web_context_register_uri_scheme(contexto_, esquema.c_str(), &ShellGtk::servir, this, nullptr);
     auto* seguranca = webkit_web_context_get_security_manager(contexto_);
     webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema.c_str());
@@ -317,7 +307,7 @@ class ShellGtk final : public Shell {
     janela_principal_ = GTK_WINDOW(janela);
     g_object_add_weak_pointer(G_OBJECT(janela), reinterpret_cast<gpointer*>(&janela_principal_));
 
-    std::string inicio = std::string(esquema_app) + "://" + std::string(host_app) + "/" + j.conteudo;
+    std::string inicio = ORIGEM_DO_APP.texto() + "/" + j.conteudo;
     webkit_web_view_load_uri(view, inicio.c_str());
     if (fases::ligadas())
       g_signal_connect(janela, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*) -> gboolean {
@@ -339,28 +329,28 @@ class ShellGtk final : public Shell {
 
   static void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
     auto* self = static_cast<ShellGtk*>(dados);
-    std::string caminho = webkit_uri_scheme_request_get_path(pedido) ? webkit_uri_scheme_request_get_path(pedido) : "/";
-    if (caminho == "/") caminho = "/index.html";
-    if (fases::ligadas()) fases::marcar("servido:" + caminho);
-    auto conteudo = embutidos::abrir(caminho);
-    auto* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(cabecalhos, "Content-Security-Policy", self->config_.csp.c_str());
-    soup_message_headers_append(cabecalhos, "X-Content-Type-Options", "nosniff");
-    soup_message_headers_append(cabecalhos, "Cache-Control", "no-cache");
-    int status = 200;
-    if (!conteudo) {
-      status = 404;
-      conteudo = embutidos::Conteudo{"Arquivo não encontrado: " + caminho, "text/plain; charset=utf-8"};
+    const char* uri = webkit_uri_scheme_request_get_uri(pedido);
+    // O esquema só é registrado neste contexto; outro host nele não é o aplicativo.
+    auto caminho = caminho_pedido(uri ? uri : "");
+    if (!caminho) {
+      GError* erro = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "fora da origem do aplicativo");
+      webkit_uri_scheme_request_finish_error(pedido, erro);
+      g_error_free(erro);
+      return;
     }
-    soup_message_headers_append(cabecalhos, "Content-Type", conteudo->tipo.c_str());
-    auto tamanho = static_cast<gint64>(conteudo->dados.size());
-    auto* bytes = g_bytes_new(conteudo->dados.data(), conteudo->dados.size());
+    if (fases::ligadas()) fases::marcar("servido:" + *caminho);
+    auto conteudo = responder_do_app(*caminho, self->config_.csp);
+    auto* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [nome, valor] : conteudo.cabecalhos)
+      soup_message_headers_append(cabecalhos, nome.c_str(), valor.c_str());
+    auto tamanho = static_cast<gint64>(conteudo.corpo.size());
+    auto* bytes = g_bytes_new(conteudo.corpo.data(), conteudo.corpo.size());
     auto* fluxo = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     auto* resposta = webkit_uri_scheme_response_new(fluxo, tamanho);
     g_object_unref(fluxo);
-    webkit_uri_scheme_response_set_status(resposta, static_cast<guint>(status), nullptr);
-    auto tipo = conteudo->tipo.substr(0, conteudo->tipo.find(';'));
+    webkit_uri_scheme_response_set_status(resposta, static_cast<guint>(conteudo.status), nullptr);
+    auto tipo = conteudo.tipo.substr(0, conteudo.tipo.find(';'));
     webkit_uri_scheme_response_set_content_type(resposta, tipo.c_str());
     webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos);
     webkit_uri_scheme_request_finish_with_response(pedido, resposta);
@@ -485,6 +475,9 @@ class ShellGtk final : public Shell {
 };
 
 }  // namespace
+
+// Quem abre pelo terminal lê a linha; pelo menu, o ambiente mostra a saída de erro no diário.
+void avisar_falha_ao_iniciar(const Erro&) {}
 
 Resultado<std::unique_ptr<Shell>> criar_shell(const ShellConfig& config, Despachante& despachante) {
   auto shell = std::make_unique<ShellGtk>(config, despachante);

@@ -22,4 +22,7 @@ inline std::optional<std::string> estreito(std::wstring_view texto) {
 // A mensagem do sistema para um código de GetLastError.
 std::string texto_do_erro(unsigned long codigo);
 
+// A mensagem do sistema para um HRESULT, com o código em hexadecimal.
+std::string texto_do_hresult(long hr);
+
 }  // namespace marlune::windows

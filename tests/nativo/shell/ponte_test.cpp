@@ -63,5 +63,30 @@ TEST(Ponte, LerMensagem) {
   }
 }
 
+// No Windows a resposta volta por outro evento, ligada à chamada pelo id.
+TEST(Ponte, IdDaChamada) {
+  struct Caso {
+    std::string id_json;
+    std::optional<std::string> id;
+  };
+  const Caso casos[] = {
+      {R"("c0ffee-1f:7")", "c0ffee-1f:7"},
+      {"\"" + std::string(64, 'x') + "\"", std::string(64, 'x')},
+      {"\"" + std::string(65, 'x') + "\"", std::nullopt},
+      {"7", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    auto m = ler_mensagem(R"({"id":)" + c.id_json + R"(,"comando":"app_info"})", "s");
+    ASSERT_TRUE(m) << c.id_json;
+    EXPECT_EQ(m->id, c.id) << c.id_json;
+  }
+  EXPECT_EQ(ler_mensagem(R"({"comando":"app_info"})", "s")->id, std::nullopt);
+
+  EXPECT_EQ(envelope(Resposta::de(nlohmann::ordered_json{{"b", 1}, {"a", 2}}), "p:1"), R"({"id":"p:1","valor":{"b":1,"a":2}})");
+  EXPECT_EQ(envelope(Resposta::de(falha("COFRE", "ação"))), R"({"erro":{"status":0,"code":"COFRE","message":"ação"}})");
+  EXPECT_EQ(envelope(Resposta::recusa("Comando desconhecido"), "p:2"), R"({"id":"p:2","recusa":"Comando desconhecido"})");
+}
+
 }  // namespace
 }  // namespace marlune

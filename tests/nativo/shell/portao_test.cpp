@@ -12,18 +12,16 @@ struct CasoPortao {
   bool admitido;
 };
 
+// Os endereços da página vêm da origem deste build (marlune://localhost no
+// Linux, http://marlune.localhost no Windows).
 TEST(Portao, SoAJanelaMainNaOrigemDoAplicativo) {
+  const std::string app = ORIGEM_DO_APP.texto();
   const CasoPortao casos[] = {
-      {"página do app", "main", "marlune://localhost/index.html", true},
-      {"página do app com hash", "main", "marlune://localhost/index.html#/pedidos?x=1", true},
-      {"host em maiúsculas", "main", "marlune://LOCALHOST/index.html", false},
-      {"outra janela", "outra", "marlune://localhost/index.html", false},
-      {"rótulo vazio", "", "marlune://localhost/index.html", false},
-      {"outro host no esquema", "main", "marlune://mal.example/index.html", false},
-      {"porta no esquema", "main", "marlune://localhost:1/index.html", false},
-      {"usuário no esquema", "main", "marlune://x@localhost/index.html", false},
+      {"página do app", "main", app + "/index.html", true},
+      {"página do app com hash", "main", app + "/index.html#/pedidos?x=1", true},
+      {"outra janela", "outra", app + "/index.html", false},
+      {"rótulo vazio", "", app + "/index.html", false},
       {"página da web", "main", "https://mal.example/", false},
-      {"localhost por http", "main", "http://localhost/index.html", false},
       {"about:blank", "main", "about:blank", false},
       {"sem endereço", "main", std::nullopt, false},
       {"lixo", "main", "::::", false},
@@ -37,6 +35,34 @@ TEST(Portao, SoAJanelaMainNaOrigemDoAplicativo) {
       EXPECT_EQ(r.error().message, "Comando disponível só na janela do aplicativo");
       EXPECT_EQ(r.error().status, 0);
     }
+  }
+}
+
+struct CasoOrigem {
+  const char* nome;
+  const char* endereco;
+  bool linux, windows;
+};
+
+TEST(Portao, OrigemDoAplicativoEmCadaSistema) {
+  const CasoOrigem casos[] = {
+      {"esquema privado", "marlune://localhost/index.html", true, false},
+      {"host em maiúsculas no esquema", "marlune://LOCALHOST/index.html", false, false},
+      {"outro host no esquema", "marlune://mal.example/index.html", false, false},
+      {"porta no esquema", "marlune://localhost:1/index.html", false, false},
+      {"usuário no esquema", "marlune://x@localhost/index.html", false, false},
+      {"localhost por http", "http://localhost/index.html", false, false},
+      {"host reservado", "http://marlune.localhost/index.html", false, true},
+      {"host reservado em maiúsculas", "http://Marlune.LOCALHOST/", false, true},
+      {"host reservado por https", "https://marlune.localhost/index.html", false, false},
+      {"host reservado com porta", "http://marlune.localhost:81/", false, false},
+      {"host reservado com senha", "http://a:b@marlune.localhost/", false, false},
+      {"outro host sob .localhost", "http://outro.localhost/", false, false},
+      {"host reservado como sufixo", "http://x.marlune.localhost/", false, false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(na_origem_do_app(c.endereco, ORIGEM_LINUX), c.linux) << c.nome;
+    EXPECT_EQ(na_origem_do_app(c.endereco, ORIGEM_WINDOWS), c.windows) << c.nome;
   }
 }
 
