@@ -30,7 +30,7 @@ echo "[instancia] segunda partida ok"
 # mesmo assim fica com ela (senão a atualização fecharia o programa).
 "$wine" "$alvo" relancar "Z:$pasta/reinicio.txt" || { echo "[instancia] o relançamento falhou" >&2; exit 1; }
 wineserver -w
-[ "$(cat "$pasta/reinicio.txt" 2>/dev/null)" = "primeira" ] || {
+[ "$(tr -d '\r' < "$pasta/reinicio.txt" 2>/dev/null)" = "primeira" ] || {
   echo "[instancia] o processo do reinício não ficou com a instância: $(cat "$pasta/reinicio.txt" 2>/dev/null)" >&2
   exit 1
 }

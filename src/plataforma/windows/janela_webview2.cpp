@@ -376,31 +376,19 @@ class ShellWebView2 final : public Shell {
 
   void ligar_regras() {
     EventRegistrationToken t{};
-    // Só a origem do aplicativo; links de fora vão ao navegador por abrir_link.
-    visao_->add_NavigationStarting(
-        manipulador<ICoreWebView2NavigationStartingEventHandler>(
-            IID_ICoreWebView2NavigationStartingEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
-              TextoCom uri;
-              a->get_Uri(uri.saida());
-              auto texto = estreito_com(uri);
-              if (!texto || !na_origem_do_app(*texto)) a->put_Cancel(TRUE);
-              return S_OK;
-            })
-            .Get(),
-        &t);
-    visao_->add_FrameNavigationStarting(
-        manipulador<ICoreWebView2NavigationStartingEventHandler>(
-            IID_ICoreWebView2NavigationStartingEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
-              TextoCom uri;
-              a->get_Uri(uri.saida());
-              auto texto = estreito_com(uri);
-              if (!texto || !na_origem_do_app(*texto)) a->put_Cancel(TRUE);
-              return S_OK;
-            })
-            .Get(),
-        &t);
+    // Só a origem do aplicativo, no documento e nos quadros; links de fora vão
+    // ao navegador por abrir_link.
+    auto so_a_origem = manipulador<ICoreWebView2NavigationStartingEventHandler>(
+        IID_ICoreWebView2NavigationStartingEventHandler,
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
+          TextoCom uri;
+          a->get_Uri(uri.saida());
+          auto texto = estreito_com(uri);
+          if (!texto || !na_origem_do_app(*texto)) a->put_Cancel(TRUE);
+          return S_OK;
+        });
+    visao_->add_NavigationStarting(so_a_origem.Get(), &t);
+    visao_->add_FrameNavigationStarting(so_a_origem.Get(), &t);
     // Tratado e sem janela nova: window.open devolve null, target=_blank não faz nada.
     visao_->add_NewWindowRequested(
         manipulador<ICoreWebView2NewWindowRequestedEventHandler>(
