@@ -40,10 +40,11 @@ if(NOT MARLUNE_ICONE_WINDOWS)
 endif()
 add_custom_target(marlune_icone DEPENDS ${MARLUNE_ICONE_WINDOWS})
 
-# O ícone e a versão no próprio .exe (o que o Explorer mostra em Propriedades).
+# O ícone, o manifesto e a versão no próprio .exe (o que o Explorer mostra em Propriedades).
 enable_language(RC)
 configure_file(${CMAKE_SOURCE_DIR}/pacote/windows/marlune.rc.in ${CMAKE_BINARY_DIR}/gerado/marlune.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/gerado/marlune.rc PROPERTIES OBJECT_DEPENDS ${MARLUNE_ICONE_WINDOWS})
+set_source_files_properties(${CMAKE_BINARY_DIR}/gerado/marlune.rc PROPERTIES
+  OBJECT_DEPENDS "${MARLUNE_ICONE_WINDOWS};${CMAKE_SOURCE_DIR}/pacote/windows/marlune.manifest")
 target_sources(marlune PRIVATE ${CMAKE_BINARY_DIR}/gerado/marlune.rc)
 add_dependencies(marlune marlune_icone)
 
@@ -69,16 +70,24 @@ function(marlune_msi_versao alvo versao saida)
   if(NOT MARLUNE_DEBUG)
     set(_reduzir COMMAND ${CMAKE_STRIP} ${_pasta}/marlune.exe)
   endif()
+  # O carregador da visão web, que o .exe só procura ao lado dele.
+  set(_carregador)
+  set(_copiar_carregador)
+  if(MARLUNE_JANELA_WINDOWS)
+    set(_carregador -D Carregador=WebView2Loader.dll)
+    set(_copiar_carregador COMMAND ${CMAKE_COMMAND} -E copy ${MARLUNE_WEBVIEW2_CARREGADOR} ${_pasta}/WebView2Loader.dll)
+  endif()
   add_custom_command(OUTPUT ${saida}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:marlune> ${_pasta}/marlune.exe
     ${_reduzir}
     ${_copiar_icone}
+    ${_copiar_carregador}
     COMMAND ${WIXL} -a x64 -o ${saida}
             -D Versao=${versao} -D Exe=marlune.exe
-            -D CodigoAtualizacao=${MARLUNE_CODIGO_ATUALIZACAO} ${_icone}
+            -D CodigoAtualizacao=${MARLUNE_CODIGO_ATUALIZACAO} ${_icone} ${_carregador}
             ${_marlune_wxs}
     WORKING_DIRECTORY ${_pasta}
-    DEPENDS marlune ${_marlune_wxs} ${MARLUNE_ICONE_WINDOWS}
+    DEPENDS marlune ${_marlune_wxs} ${MARLUNE_ICONE_WINDOWS} ${MARLUNE_WEBVIEW2_CARREGADOR}
     COMMENT "Instalador ${saida}"
     VERBATIM)
   add_custom_target(${alvo} ALL DEPENDS ${saida})
