@@ -139,8 +139,12 @@ exe_em() { find "$1" -type f -name marlune.exe | head -1; }
 confere_instalado() {
   local msi="$1" versao="$2" extraido="$3"
   [ -f "$pasta/marlune.exe" ] || falha "$(basename "$msi"): $pasta/marlune.exe não existe"
-  cmp -s "$pasta/marlune.exe" "$(exe_em "$extraido")" ||
-    falha "$(basename "$msi"): o marlune.exe instalado não é o do pacote"
+  # Cada arquivo do pacote (o .exe e o carregador da visão web) fica igual na mesma pasta.
+  local arq
+  while IFS= read -r arq; do
+    cmp -s "$pasta/$(basename "$arq")" "$arq" ||
+      falha "$(basename "$msi"): $(basename "$arq") instalado não é o do pacote"
+  done < <(find "$(dirname "$(exe_em "$extraido")")" -maxdepth 1 -type f)
   [ -f "$atalho" ] || falha "$(basename "$msi"): atalho $atalho não existe"
   grep -qaF "$locais\\Programs\\Marlune\\marlune.exe" "$atalho" ||
     falha "$(basename "$msi"): o atalho não aponta para $locais\\Programs\\Marlune\\marlune.exe"
