@@ -1,5 +1,6 @@
-// axe-core no Console da fila, nos dois temas: lista, quadro, triagem com o
-// cartão da IA e o diálogo de filtro aberto. Nenhuma violação séria ou crítica.
+// axe-core no Console da fila, nos dois temas: lista (com labels além das que
+// cabem), quadro, triagem com o cartão da IA e o diálogo de filtro aberto.
+// Nenhuma violação séria ou crítica.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador, esperarAte } from './apoio/navegador.mjs';
@@ -27,6 +28,8 @@ const IA = {
 for (const esquema of ['dark', 'light']) {
   test(`Console da fila (${esquema})`, async () => {
     const itens = filaGrande(24);
+    // Uma linha com labels além das duas que cabem: o "+n" entra na conta do axe.
+    itens[1].labels = ['VIP', 'Rede', 'legado', 'fiscal'];
     const rotas = rotasFila(itens);
     for (const x of itens) rotas[`GET /api/pedidos/${x.numero}/ia`] = IA;
     const p = await abrirApp(nav, { me: ME.admin, esquema, movimentoReduzido: true, rotas, hash: '#/fila?sla=late' });

@@ -320,3 +320,93 @@ test('comandos: aceitar, redirecionar, prioridade sem o espaço, mesclar com fil
   await p.click('.dlg [data-dlg-pick=""]');
   await esperarAte(p, () => location.hash === '#/fila?aba=triagem');
 });
+
+test('filtro fora das opções no endereço: sai antes de ir ao serviço, com um aviso, e o endereço fica limpo', async () => {
+  // O serviço falso recusa como o de verdade: sla e idade só com as opções fixas.
+  const VALIDOS = { sla: ['late', 'risk', 'ok'], idade: ['h', 'd', 'w'] };
+  const lista = (a) => {
+    const q = new URLSearchParams(a.path.split('?')[1]);
+    for (const [k, ok] of Object.entries(VALIDOS)) {
+      if (q.has(k) && !ok.includes(q.get(k))) return { bruto: true, ...falha(400, 'INVALID', `Filtro inválido: ${k}.`) };
+    }
+    return { itens: [item(1)], total: 1 };
+  };
+  const p = await abrirFila('#/fila', rotasFila(lista));
+  const CASOS = [
+    // [endereço, consulta que sai, aviso, endereço depois]; cada consulta é nova, para não vir do cache.
+    ['#/fila?sla=x&setor=Opera%C3%A7%C3%B5es', '&setor=Opera%C3%A7%C3%B5es', 'Filtro inválido ignorado: sla=x', '#/fila?setor=Opera%C3%A7%C3%B5es'],
+    ['#/fila?idade=ano&sla=late', '&sla=late', 'Filtro inválido ignorado: idade=ano', '#/fila?sla=late'],
+    ['#/fila?aba=caminho&idade=%3Cb%3E&sla=LATE&caminho=redes', '&caminho=redes', 'Filtro inválido ignorado: sla=LATE, idade=<b>', '#/fila?aba=caminho&caminho=redes'],
+    ['#/fila?tipo=desconhecido&sla=risk', '&tipo=desconhecido&sla=risk', null, '#/fila?tipo=desconhecido&sla=risk'],
+  ];
+  for (const [hash, consulta, aviso, depois] of CASOS) {
+    await p.evaluate(() => { document.getElementById('toastRegion').innerHTML = ''; });
+    p.chamadas.length = 0;
+    await ir(p, hash);
+    await esperarAte(p, (h) => location.hash === h && !Marlune.state.carregando, depois);
+    assert.deepEqual(listas(p), [`GET /api/pedidos?escopo=fila&ordem=score&pageSize=200${consulta}`], hash);
+    const r = await p.evaluate(() => ({
+      aviso: document.querySelector('#toastRegion .toast-msg')?.textContent ?? null,
+      erro: !!document.querySelector('#view .erro-tela'), linhas: document.querySelectorAll('#view .fila-linha').length,
+    }));
+    assert.deepEqual(r, { aviso, erro: false, linhas: 1 }, hash);
+  }
+  assert.deepEqual(p.erros, []);
+});
+
+test('mesclar sem candidatos: o aviso da página do pedido no lugar de uma lista vazia', async () => {
+  const ITENS = [item(30, { status: 'triagem', acoes: ['mesclar'] }), item(31, { status: 'fila', confidencial: true })];
+  const p = await abrirFila('#/fila?aba=triagem', rotasFila(ITENS));
+  await p.click('[data-numero="PED-30"] [data-act="mesclar"]');
+  await esperarAte(p, () => !!document.querySelector('#toastRegion .toast'));
+  const r = await p.evaluate(() => [document.querySelector('#toastRegion .toast-msg').textContent,
+    document.querySelector('#toastRegion .toast-icone').classList[1], document.querySelectorAll('#layer dialog').length, MarluneUI.camadaAberta()]);
+  assert.deepEqual(r, ['Nenhum outro pedido ativo para mesclar.', 'ph-info', 0, false]);
+});
+
+test('labels além de duas: o "+n" recebe o foco pelo Tab e tem como nome as que ficaram de fora', async () => {
+  const CASOS = [
+    // [labels, nome do "+n" (null: não há)]
+    [['VIP', 'Rede'], null],
+    [['VIP', 'Rede', 'legado'], 'Mais 1 label: legado'],
+    [['VIP', 'Rede', 'legado', '<b>fiscal</b>'], 'Mais 2 labels: legado, <b>fiscal</b>'],
+  ];
+  const p = await abrirFila('#/fila', rotasFila(CASOS.map(([labels], i) => item(40 + i, { labels }))));
+  for (const [[labels, nome], i] of CASOS.map((c, i) => [c, i])) {
+    const linha = `#view [data-row="PED-${40 + i}"]`;
+    const mais = await p.evaluate((s) => {
+      const m = document.querySelector(s + ' .fila-mais');
+      return m && [m.textContent, m.title];
+    }, linha);
+    if (!nome) { assert.equal(mais, null, labels.join()); continue; }
+    assert.deepEqual(mais, [`+${labels.length - 2}`, labels.slice(2).join(', ')], nome);
+    assert.equal(await p.getByRole('img', { name: nome, exact: true }).count(), 1, nome);
+    await p.focus(linha + ' .pl-abrir');
+    await p.keyboard.press('Tab');
+    assert.equal(await p.evaluate(() => document.activeElement.getAttribute('aria-label')), nome);
+  }
+});
+
+test('da largura mínima da janela para cima a linha mantém caminho, prazo, idade e score, e a legenda fica', async () => {
+  for (const largura of [960, 1100, 1400]) {
+    const p = await abrirFila('#/fila', rotasFila([item(60, { labels: ['VIP', 'Rede', 'legado'] }), item(61)]), { largura });
+    const r = await p.evaluate(() => {
+      const linha = document.querySelector('#view [data-row="PED-60"]');
+      const caixa = linha.getBoundingClientRect();
+      const visto = (el) => {
+        if (!el || !el.checkVisibility()) return null;
+        const c = el.getBoundingClientRect();
+        // Inteiro dentro da linha e com texto à vista, não espremido a nada.
+        return c.width > 12 && c.left >= caixa.left && c.right <= caixa.right && c.top >= caixa.top && c.bottom <= caixa.bottom;
+      };
+      return {
+        titulo: visto(linha.querySelector('.pl-titulo')), caminho: visto(linha.querySelector('.fila-rota')),
+        prazo: visto(linha.querySelector('.fila-prazo')), idade: visto(linha.querySelector('.pl-idade')),
+        score: visto(linha.querySelector('.score-btn')), mais: visto(linha.querySelector('.fila-mais')),
+        legenda: visto(document.querySelector('#view .fila-legenda')) !== null,
+      };
+    });
+    assert.deepEqual(r, { titulo: true, caminho: true, prazo: true, idade: true, score: true, mais: true, legenda: true }, `${largura} px`);
+    await p.contexto.close();
+  }
+});

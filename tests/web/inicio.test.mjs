@@ -453,8 +453,10 @@ test('ações do portal: aprovar, negar, confirmar e reabrir; a falha deixa a te
   await esperarAte(p, () => !!document.querySelector('#toastRegion .toast'));
   assert.deepEqual(await toast(p), ['Outra pessoa já decidiu este pedido.', 'ph-warning-circle', false]);
   await p.waitForTimeout(100);
-  // (a pré-carga do menu pode buscar Meus pedidos no meio; não conta)
-  assert.deepEqual(pedidosApi(p).filter((x) => !x.startsWith('GET /api/pedidos?')), ['POST /api/pedidos/PED-1055/aprovacao']);
+  // A pré-carga do menu pode buscar outras telas no meio (Meus pedidos, o
+  // catálogo); não conta. Recarga seria ler o Início ou a pessoa de novo.
+  const daTela = (x) => !x.startsWith('GET ') || /^GET \/api\/(inicio|me)\b/.test(x);
+  assert.deepEqual(pedidosApi(p).filter(daTela), ['POST /api/pedidos/PED-1055/aprovacao']);
   assert.ok(await p.evaluate(() => window.__btn === document.querySelector('#view .ini-proximo [data-act="aprovar"]')), 'a tela ficou como estava');
 
   // Sucesso: o sufixo do Vandro sempre, e a tela mostra a resposta nova.

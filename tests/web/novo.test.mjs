@@ -1,7 +1,8 @@
 // Novo pedido: tempo da classificação (silêncio, mínimo, corte do título,
 // resposta velha), o que o modelo pode mudar e quando o cartão aparece, corpo
-// do envio e os avisos, falha que guarda o que foi digitado, acompanhar com
-// 403, abertura por data-tipo e pela tecla C, e a troca de sessão.
+// do envio e os avisos, falha que guarda o que foi digitado, o formulário preso
+// enquanto envia, acompanhar o que já se vê, abertura por data-tipo e pela
+// tecla C, e a troca de sessão.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador, esperarAte, adiada } from './apoio/navegador.mjs';
@@ -280,19 +281,98 @@ test('classificação recusada (429) não mexe no formulário e não mostra cart
   assert.equal(await toast(p), null);
 });
 
-test('Acompanhar: segue com ia true; 403 abre a página mesmo assim; outra falha fica no formulário', async () => {
+test('classificação que falha: o cartão de um texto que já mudou sai, com a sugestão; o do mesmo texto fica', async () => {
   const casos = [
-    // [nome, quem, resposta do seguir, o que sobra]
-    ['segue', 'solicitante', { pedido: { numero: 'PED-1034' } }, ['Você acompanha PED-1034 · +1 solicitante no score', 'ph-arrows-merge', null]],
-    ['já acompanha', 'solicitante', { bruto: true, ...falha(403, 'PROIBIDO', 'Este pedido não está visível para você.') }, ['Você já acompanha PED-1034', 'ph-eye', null]],
-    ['é do time', 'atendente', { bruto: true, ...falha(403, 'PROIBIDO', 'Quem atende o pedido não entra como solicitante.') }, ['Abrindo PED-1034', 'ph-eye', null]],
-    ['falha', 'solicitante', { bruto: true, ...falha(409, 'CONFLITO', 'Só dá para acompanhar um pedido em andamento.') }, 'Só dá para acompanhar um pedido em andamento.'],
+    // [nome, o que se digita depois do cartão, cartão que sobra, sugestão no envio]
+    ['texto mudou', ' de novo', null, undefined],
+    ['mesmo texto', '', 'repetido', '73'],
   ];
-  for (const [nome, papel, resposta, fim] of casos) {
+  for (const [nome, mais, cartao, sugestao] of casos) {
+    const p = await paginaDe('solicitante');
+    rotas['POST /api/ia/classificar'] = IA.repetido();
+    rotas['POST /api/pedidos'] = { pedido: { numero: 'PED-1090', status: 'triagem' }, rota: { caminho: { nome: 'Suporte' } } };
+    rotas['GET /api/pedidos/PED-1090'] = { numero: 'PED-1090', titulo: 'Boleto', status: 'triagem', acoes: [] };
+    await abrirForm(p);
+    await p.fill('#novoTitulo', 'Boleto com vencimento errado');
+    await p.evaluate(() => Marlune.views.novo.classificar());
+    assert.equal((await estado(p)).cartao, 'repetido', nome);
+
+    rotas['POST /api/ia/classificar'] = { bruto: true, ...falha(429, 'LIMITE', 'Muitas classificações. Espere um pouco.') };
+    if (mais) await digitar(p, '#novoTitulo', mais);
+    await p.evaluate(() => Marlune.views.novo.classificar());
+    const e = await estado(p);
+    assert.deepEqual([e.cartao, e.titulo], [cartao, 'Boleto com vencimento errado' + mais], nome);
+
+    await p.click('#novoEnviar');
+    await esperarAte(p, () => !document.getElementById('novoDlg'));
+    assert.equal(escritas(p, '/api/pedidos')[0].iaSugestaoId, sugestao, nome);
+  }
+});
+
+test('enviando, o formulário não fecha (X, Cancelar, Esc, cancel) e a resposta aparece: falha no formulário, sucesso na página', async () => {
+  const casos = [
+    // [nome, resposta do envio, o que se vê no fim]
+    ['falha', { bruto: true, ...falha(422, 'CAMPO_OBRIGATORIO', 'Preencha "Para que".') }, { erro: 'Preencha "Para que".' }],
+    ['sucesso', { pedido: { numero: 'PED-1081', status: 'triagem' }, rota: { caminho: { nome: 'Infra › Suporte' } } }, { hash: '#/p/PED-1081' }],
+  ];
+  for (const [nome, resposta, fim] of casos) {
+    const p = await paginaDe('solicitante');
+    const porta = adiada();
+    rotas['POST /api/pedidos'] = async () => { await porta.promessa; return resposta; };
+    rotas['GET /api/pedidos/PED-1081'] = { numero: 'PED-1081', titulo: 'Monitor', status: 'triagem', acoes: [] };
+    await p.evaluate(() => { location.hash = '#/inicio'; });
+    await abrirForm(p, { tipo: 'equipamento' });
+    await p.fill('#novoTitulo', 'Monitor extra');
+    await p.fill('#novoDesc', 'O atual pisca.');
+    await p.click('#novoEnviar');
+    await esperarAte(p, () => document.getElementById('novoEnviar').disabled);
+
+    await p.keyboard.press('Escape');
+    await p.evaluate(() => {
+      document.getElementById('novoFechar').click();
+      document.getElementById('novoCancelar').click();
+      document.getElementById('novoDlg').dispatchEvent(new Event('cancel', { cancelable: true }));
+    });
+    const preso = await p.evaluate(() => ({
+      aberto: !!document.getElementById('novoDlg')?.open, camada: MarluneUI.tipoCamada(),
+      desligados: ['novoFechar', 'novoCancelar', 'novoEnviar'].map((id) => document.getElementById(id).disabled),
+      focoNoDialogo: !!document.activeElement.closest('#novoDlg'),
+    }));
+    assert.deepEqual(preso, { aberto: true, camada: 'novo', desligados: [true, true, true], focoNoDialogo: true }, nome);
+
+    porta.resolver();
+    if (fim.erro) {
+      await esperarAte(p, () => !!document.querySelector('#novoDlg .novo-erro'));
+      const e = await estado(p);
+      assert.deepEqual([e.erro, e.titulo, e.desc, e.enviando], [fim.erro, 'Monitor extra', 'O atual pisca.', false], nome);
+      // Passada a resposta, fechar volta a valer.
+      await p.keyboard.press('Escape');
+      await esperarAte(p, () => !document.getElementById('novoDlg') && !MarluneUI.camadaAberta());
+    } else {
+      await esperarAte(p, (h) => location.hash === h && !document.getElementById('novoDlg'), fim.hash);
+      assert.equal((await toast(p))[2], 'PED-1081', nome);
+    }
+    assert.deepEqual(p.erros, [], nome);
+  }
+});
+
+test('Acompanhar: segue com ia true; já acompanhar ou atender abre a página; outra recusa fica no formulário', async () => {
+  const registro = (relacao) => ({ numero: 'PED-1034', titulo: 'Boleto', status: 'fila', relacao, acoes: [] });
+  const invisivel = { bruto: true, ...falha(403, 'FORBIDDEN', 'Este pedido não está visível para você.') };
+  const casos = [
+    // [nome, quem, resposta do seguir, registro do pedido, o que sobra]
+    ['segue', 'solicitante', { pedido: { numero: 'PED-1034' } }, registro('solicitante'), ['Você acompanha PED-1034 · +1 solicitante no score', 'ph-arrows-merge', null]],
+    ['já acompanha', 'solicitante', { bruto: true, ...falha(409, 'CONFLICT', 'Você já acompanha este pedido.') }, registro('solicitante'), ['Você já acompanha PED-1034', 'ph-eye', null]],
+    ['é do time', 'atendente', { bruto: true, ...falha(403, 'FORBIDDEN', 'Quem atende o pedido não entra como solicitante.') }, registro('equipe'), ['Abrindo PED-1034', 'ph-eye', null]],
+    ['não vê o pedido', 'solicitante', invisivel, invisivel, 'Este pedido não está visível para você.'],
+    ['encerrado', 'gestor', { bruto: true, ...falha(409, 'CONFLICT', 'Só dá para acompanhar um pedido em andamento.') }, registro('gestor'), 'Só dá para acompanhar um pedido em andamento.'],
+    ['fora do ar', 'solicitante', { bruto: true, ...falha(503, 'FORA', 'O serviço não respondeu.') }, registro('solicitante'), 'O serviço não respondeu.'],
+  ];
+  for (const [nome, papel, resposta, reg, fim] of casos) {
     const p = await paginaDe(papel);
     rotas['POST /api/ia/classificar'] = IA.repetido();
     rotas['POST /api/pedidos/PED-1034/seguir'] = resposta;
-    rotas['GET /api/pedidos/PED-1034'] = { numero: 'PED-1034', titulo: 'Boleto', status: 'fila', acoes: [] };
+    rotas['GET /api/pedidos/PED-1034'] = reg;
     await p.evaluate(() => { location.hash = '#/inicio'; });
     await abrirForm(p);
     await p.fill('#novoTitulo', 'Boleto com vencimento errado');
@@ -344,8 +424,9 @@ test('abrir: data-tipo escolhe o tipo, slug desconhecido fica no primeiro; C den
   assert.deepEqual(p.erros, []);
 });
 
-test('sem permissão ou sem tipos: aviso com o motivo e nada abre; leitura que falha: aviso de erro', async () => {
+test('sem permissão ou sem tipos: aviso com o motivo e nada abre; leitura que falha: aviso de erro; sem o membro podeAbrir abre', async () => {
   const casos = [
+    ['sem o membro podeAbrir', catalogo({ podeAbrir: undefined }), null],
     ['sem permissão', catalogo({ podeAbrir: false, motivo: 'Só o time de Operações abre pedidos aqui.' }), ['Só o time de Operações abre pedidos aqui.', 'ph-lock', null]],
     ['sem tipos', catalogo({ tipos: [] }), ['Nenhum tipo de pedido aberto para você neste espaço.', 'ph-lock', null]],
     ['falha', { bruto: true, ...falha(503, 'FORA', 'O serviço não respondeu.') }, ['O serviço não respondeu.', 'ph-warning-circle', null]],
@@ -353,6 +434,11 @@ test('sem permissão ou sem tipos: aviso com o motivo e nada abre; leitura que f
   for (const [nome, resposta, aviso] of casos) {
     const p = await paginaDe('gestor', { marca: nome, rotas: { 'GET /api/catalogo': resposta } });
     await p.evaluate(() => Marlune.views.novo.abrir({}));
+    if (!aviso) {
+      await esperarAte(p, () => !!document.getElementById('novoTitulo'));
+      assert.deepEqual([(await estado(p)).tipo, await toast(p)], ['acesso-sistema', null], nome);
+      continue;
+    }
     await esperarAte(p, () => !!document.querySelector('#toastRegion .toast'));
     assert.deepEqual(await toast(p), aviso, nome);
     assert.equal(await p.evaluate(() => MarluneUI.camadaAberta()), false, nome);

@@ -337,6 +337,29 @@ test('avisos do envio e nota interna', async () => {
   }
 });
 
+test('Ctrl+Enter no compositor envia o que `acoes` deixa: a resposta quando pode, senão a nota interna', async () => {
+  // [nome, acoes, visibilidade do que sai, aviso]
+  const CASOS = [
+    ['responder e nota', ['responder', 'nota_interna'], 'publica', 'Resposta enviada a Lia'],
+    ['só responder', ['responder'], 'publica', 'Resposta enviada a Lia'],
+    ['só nota interna', ['aprovar', 'negar', 'nota_interna'], 'interna', 'Nota interna registrada'],
+  ];
+  let i = 0;
+  for (const [nome, acoes, vis, aviso] of CASOS) {
+    const n = `PED-${3250 + i++}`;
+    rotas[`GET /api/pedidos/${n}`] = pedido(n, { status: 'aprovacao', acoes });
+    rotas[`POST /api/pedidos/${n}/mensagens`] = {};
+    const pg = await paginaDe('admin');
+    await abrirPedido(pg, n);
+    await pg.fill('#pedTexto', 'conferi o patrimônio');
+    limpar(pg);
+    await pg.keyboard.press('Control+Enter');
+    await esperarToast(pg);
+    assert.deepEqual(escritas(pg), [[`/api/pedidos/${n}/mensagens`, { visibilidade: vis, corpo: 'conferi o patrimônio' }]], nome);
+    assert.deepEqual(await toast(pg), [aviso, 'ph-paper-plane-right', null], nome);
+  }
+});
+
 const VINCULO_OK = { ...VINCULO, statusSync: 'ok', statusSyncTexto: 'Sincronizado há 2 min' };
 
 test('diálogos: texto, corpo do comando, aviso; na falha o diálogo fica com a mensagem e o texto', async () => {

@@ -13,11 +13,14 @@
 
   var ABAS = [{ id: 'unica', l: 'Fila única' }, { id: 'caminho', l: 'Por caminho' }, { id: 'triagem', l: 'Triagem' }];
   var LEIAUTES = [{ id: 'list', l: 'Lista', ic: 'ph-rows' }, { id: 'board', l: 'Quadro', ic: 'ph-kanban' }];
+  var IDADES = [['h', 'Até 1 dia útil'], ['d', '1 a 3 dias úteis'], ['w', 'Mais de 3 dias úteis']];
+  // `valores`: filtros de opções fixas, que o BFF recusa fora delas. Os outros
+  // vêm de dados e um valor desconhecido só não acha nada.
   var FILTROS = [
     { k: 'caminho', nome: 'Caminho' }, { k: 'setor', nome: 'Setor' }, { k: 'tipo', nome: 'Tipo' },
-    { k: 'sla', nome: 'SLA' }, { k: 'idade', nome: 'Idade' }
+    { k: 'sla', nome: 'SLA', valores: ['late', 'risk', 'ok'] },
+    { k: 'idade', nome: 'Idade', valores: IDADES.map(function (x) { return x[0]; }) }
   ];
-  var IDADES = [['h', 'Até 1 dia útil'], ['d', '1 a 3 dias úteis'], ['w', 'Mais de 3 dias úteis']];
   var COLUNAS = ['triagem', 'fila', 'atendimento', 'aguardando'];
   var LEGENDA = ['prioridade', 'prazo', 'idade', 'bônus'];
   // Níveis de quando o espaço não responde.
@@ -42,8 +45,30 @@
     return a === 'caminho' || a === 'triagem' ? a : 'unica';
   }
   function leiaute(params) { return params && params.layout === 'board' ? 'board' : 'list'; }
+  function bruto(params, f) { return texto(params && params[f.k]); }
+  // O valor que vale do filtro: fora das opções fixas, nenhum.
+  function valorFiltro(params, f) {
+    var v = bruto(params, f);
+    return f.valores && f.valores.indexOf(v) < 0 ? '' : v;
+  }
   function algumFiltro(params) {
-    return FILTROS.some(function (f) { return temValor(params && params[f.k]); });
+    return FILTROS.some(function (f) { return !!valorFiltro(params, f); });
+  }
+
+  // Endereço digitado ou compartilhado com um valor fora das opções: a consulta
+  // já vai sem ele (um 400 voltaria a cada tentativa); depois de desenhar, ele
+  // sai do endereço com um aviso. A chave do cache é a mesma, então não há outra leitura.
+  function tirarInvalidos(st) {
+    var params = st && st.rota && st.rota.params;
+    var fora = FILTROS.filter(function (f) { return bruto(params, f) && !valorFiltro(params, f); });
+    if (!fora.length) return;
+    Promise.resolve().then(function () {
+      if (M.state.rota.nome !== 'fila' || M.state.rota.params !== params) return;
+      var patch = {};
+      fora.forEach(function (f) { patch[f.k] = null; });
+      UI.toast('Filtro inválido ignorado: ' + fora.map(function (f) { return f.k + '=' + bruto(params, f); }).join(', '), 'ph-funnel');
+      M.irParams(patch);
+    });
   }
 
   // ---------------------------------------------------------------- filtro de texto
@@ -90,7 +115,7 @@
     params = params || {};
     aplicarQ(params);
     var consulta = { escopo: 'fila', ordem: 'score', pageSize: 200 };
-    FILTROS.forEach(function (f) { if (temValor(params[f.k])) consulta[f.k] = params[f.k]; });
+    FILTROS.forEach(function (f) { if (valorFiltro(params, f)) consulta[f.k] = params[f.k]; });
     var nulo = function () { return null; };
     return Promise.all([
       Api.get('/api/pedidos', consulta),
@@ -108,9 +133,9 @@
     });
   }
 
-  // Tabs e leiautes dividem a mesma entrada do cache; só os filtros fazem outra.
+  // Tabs e leiautes dividem a mesma entrada do cache; só os filtros que valem fazem outra.
   function chaveCache(params) {
-    return FILTROS.map(function (f) { return texto(params && params[f.k]); }).join('|');
+    return FILTROS.map(function (f) { return valorFiltro(params, f); }).join('|');
   }
 
   function itensDe(d) {
@@ -248,14 +273,19 @@
     return pontosFeitos[k] || (pontosFeitos[k] = UI.statusDot(status, rotulo));
   }
 
-  // max: na linha cabem duas; as outras viram "+n" com os nomes no title.
+  // max: na linha cabem duas; as outras viram "+n". O title serve ao mouse;
+  // o foco e o nome acessível servem a quem usa teclado ou leitor de tela.
   function labels(p, cores, max) {
     var h = '';
     var nomes = lista(p.labels).map(texto).filter(Boolean);
     var vistos = max ? nomes.slice(0, max) : nomes;
     vistos.forEach(function (nome) { h += UI.label(nome, cores[nome.toLowerCase()]); });
     var resto = nomes.slice(vistos.length);
-    if (resto.length) h += '<span class="label fila-mais" title="' + esc(resto.join(', ')) + '">+' + resto.length + '</span>';
+    if (resto.length) {
+      var nome = 'Mais ' + resto.length + (resto.length === 1 ? ' label: ' : ' labels: ') + resto.join(', ');
+      h += '<span class="label fila-mais" tabindex="0" role="img" aria-label="' + esc(nome) + '" title="' + esc(resto.join(', ')) + '">+' +
+        resto.length + '</span>';
+    }
     return h;
   }
 
@@ -322,7 +352,7 @@
   function htmlFiltros(params, opcoes, desligado) {
     var h = '<div class="fila-filtros" role="group" aria-label="Filtros"><i class="ph ph-funnel fila-funil" aria-hidden="true"></i>';
     FILTROS.forEach(function (f) {
-      var v = texto(params && params[f.k]);
+      var v = valorFiltro(params, f);
       var on = !!v && !desligado;
       h += '<button type="button" class="fila-filtro" data-act="filtrar" data-id="' + f.k + '"' +
         (on ? ' data-on="true" aria-label="' + esc(f.nome + ': ' + rotuloOpcao(opcoes ? opcoes[f.k] : [], v)) + '"' : '') +
@@ -572,7 +602,7 @@
     var f = null;
     FILTROS.forEach(function (k) { if (k.k === c.n) f = k; });
     if (!f || !c.x) return;
-    var atual = texto(ctx.params && ctx.params[f.k]);
+    var atual = valorFiltro(ctx.params, f);
     UI.dialogo({
       icon: 'ph-funnel',
       title: 'Filtrar por ' + f.nome.toLowerCase(),
@@ -722,6 +752,7 @@
     esqueleto: esqueleto,
     chaveCache: chaveCache,
     render: render,
+    montar: function (el, d, st) { tirarInvalidos(st); },
     contagem: contagem,
     acoes: acoes
   };

@@ -187,14 +187,16 @@
   }
 
   function htmlCorpo(f) {
+    // Enquanto envia, o formulário não fecha: a resposta tem onde aparecer e nada do que foi escrito se perde.
+    var preso = f.enviando ? ' disabled' : '';
     return '<header class="novo-cab"><span class="dlg-icone"><i class="ph ph-plus-square" aria-hidden="true"></i></span>' +
       '<div class="dlg-head-txt"><h2 id="novoTit">Novo pedido</h2>' +
       '<p class="dlg-corpo">Conte o que precisa. A Marlune escolhe o time e a prioridade; você acompanha tudo por aqui.</p></div>' +
-      '<button type="button" class="icon-btn dlg-x" id="novoFechar" data-nv="fechar" title="Fechar" aria-label="Fechar">' +
+      '<button type="button" class="icon-btn dlg-x" id="novoFechar" data-nv="fechar" title="Fechar" aria-label="Fechar"' + preso + '>' +
       '<i class="ph ph-x" aria-hidden="true"></i></button></header>' +
       '<div class="novo-rolagem">' + htmlTipos(f) + htmlDados(f) + htmlPeso(f) + htmlErro(f) + '</div>' +
       '<footer class="novo-pe"><span class="novo-atalho"><kbd>⌘</kbd> / <kbd>Ctrl</kbd> + <kbd>Enter</kbd> para abrir</span>' +
-      '<button type="button" class="btn" id="novoCancelar" data-nv="fechar">Cancelar</button>' +
+      '<button type="button" class="btn" id="novoCancelar" data-nv="fechar"' + preso + '>Cancelar</button>' +
       '<button type="button" class="btn btn-primario" id="novoEnviar" data-nv="enviar"' +
       (f.enviando ? ' disabled aria-busy="true"' : '') + '><i class="ph ph-plus" aria-hidden="true"></i><span>Abrir pedido</span></button>' +
       '</footer>';
@@ -225,6 +227,12 @@
     var alvo = id ? document.getElementById(id) : null;
     if (!alvo) return;
     try { alvo.focus({ preventScroll: true }); } catch (e) { /* nada */ }
+    // O botão com foco pode ter ficado desligado: o foco fica no diálogo, não no corpo da página.
+    if (document.activeElement !== alvo) {
+      var d = document.getElementById(ID_DLG);
+      if (d) { try { d.focus({ preventScroll: true }); } catch (e) { /* nada */ } }
+      return;
+    }
     if (sel) {
       try { alvo.setSelectionRange(sel[0], sel[1], sel[2] || 'none'); } catch (e) { /* nada */ }
     }
@@ -249,6 +257,10 @@
     else esquecer();
   }
 
+  function fecharPelaPessoa() {
+    if (form && !form.enviando) fechar();
+  }
+
   M.aoTrocarSessao(function () {
     sessao++;
     abrindo = false;
@@ -257,18 +269,19 @@
 
   function criar(cat, params) {
     var tipos = tiposDe(cat);
-    if (!cat || typeof cat !== 'object' || cat.podeAbrir !== true || !tipos.length) {
+    // Só uma recusa explícita fecha a porta; sem o membro, valem os tipos.
+    if (!cat || typeof cat !== 'object' || cat.podeAbrir === false || !tipos.length) {
       UI.toast(texto(objeto(cat).motivo) || SEM_TIPOS, 'ph-lock');
       return;
     }
     var q = objeto(cat.perguntas);
     form = {
       cat: cat, tipo: texto(tipos[0].slug), imp: primeiraOpcao(q.impacto), urg: primeiraOpcao(q.urgencia),
-      titulo: '', desc: '', c: {}, aiOff: false, aiApplied: false, sug: null, ia: null,
+      titulo: '', desc: '', c: {}, aiOff: false, aiApplied: false, sug: null, ia: null, iaTexto: null,
       erro: null, errTitulo: false, enviando: false
     };
     if (params.tipo && tipoDe(form, params.tipo)) form.tipo = texto(params.tipo);
-    UI.abrirCamada('<dialog id="' + ID_DLG + '" class="dlg novo" aria-labelledby="novoTit"><div id="' + ID_CORPO + '" class="novo-corpo">' +
+    UI.abrirCamada('<dialog id="' + ID_DLG + '" class="dlg novo" tabindex="-1" aria-labelledby="novoTit"><div id="' + ID_CORPO + '" class="novo-corpo">' +
       htmlCorpo(form) + '</div></dialog>', 'novo', esquecer);
     var d = document.getElementById(ID_DLG);
     if (!d) { esquecer(); return; }
@@ -325,9 +338,11 @@
     pedido.titulo = titulo.slice(0, TITULO_MAX);
     pedido.descricao = desc;
     pedido.tipo = f.tipo;
+    var lido = titulo + '\n' + desc;
     return Api.post('/api/ia/classificar', pedido).then(function (r) {
       if (form !== f || seq !== seqIa) return;
       r = objeto(r);
+      f.iaTexto = lido;
       // Mesmo sem cartão a sugestão vale: o id vai no envio e mede o modelo.
       f.sug = temValor(r.sugestaoId) ? r : null;
       f.ia = r;
@@ -339,7 +354,14 @@
         f.aiApplied = true;
       }
       redesenhar();
-    }, function () { /* limite ou modelo desligado: o formulário segue como está */ });
+    }, function () {
+      // Limite ou modelo desligado: o formulário segue, mas um cartão de outro
+      // texto já não fala do que está escrito.
+      if (form !== f || seq !== seqIa || !f.ia || f.iaTexto === lido) return;
+      f.sug = null;
+      f.ia = null;
+      redesenhar();
+    });
   }
 
   // ---------------------------------------------------------------- ações do cartão
@@ -357,20 +379,27 @@
       M.ir('pedido', { numero: n });
       UI.toast(msg, icone);
     };
+    var falhou = function (e) {
+      if (ses !== sessao || form !== f) return;
+      f.enviando = false;
+      f.erro = texto(e && e.message) || FALHOU;
+      redesenhar();
+    };
     return P.comando('seguir', n, { ia: true }).then(function () {
       if (ses !== sessao) return;
       abrirPagina('Você acompanha ' + n + ' · +1 solicitante no score', 'ph-arrows-merge');
     }, function (e) {
-      if (ses !== sessao) return;
-      // 403: o pedido já é visível (pediu, acompanha ou atende): abre mesmo assim.
-      if (e && e.status === 403) {
-        abrirPagina(M.ehEquipe(M.state.me) ? 'Abrindo ' + n : 'Você já acompanha ' + n, 'ph-eye');
-        return;
-      }
-      if (form !== f) return;
-      f.enviando = false;
-      f.erro = texto(e && e.message) || FALHOU;
-      redesenhar();
+      if (ses !== sessao) return undefined;
+      if (!(e && (e.status === 403 || e.status === 409))) { falhou(e); return undefined; }
+      // A recusa pode ser porque a pessoa já acompanha (409) ou atende (403) o
+      // pedido: para ela isso é chegar lá. Quem diz é a relação no registro.
+      return Api.get(P.rota(n)).then(function (p) {
+        if (ses !== sessao) return;
+        var rel = texto(objeto(p).relacao);
+        if (rel === 'solicitante') abrirPagina('Você já acompanha ' + n, 'ph-eye');
+        else if (rel === 'equipe') abrirPagina('Abrindo ' + n, 'ph-eye');
+        else falhou(e);
+      }, function () { falhou(e); });
     });
   }
 
@@ -457,7 +486,9 @@
       M.recarregar({ forcar: true });
       UI.toast(aviso[0], aviso[1], n || undefined);
     }, function (e) {
-      if (ses !== sessao || form !== f) return;
+      if (ses !== sessao) return;
+      // Fechado por fora (uma navegação): a falha ainda precisa aparecer.
+      if (form !== f) { UI.toastErro(e); return; }
       f.enviando = false;
       f.erro = texto(e && e.message) || FALHOU;
       redesenhar();
@@ -485,7 +516,7 @@
       if (alvo.hasAttribute('data-nv-imp')) { form.imp = v('data-nv-imp'); redesenhar(); return; }
       if (alvo.hasAttribute('data-nv-urg')) { form.urg = v('data-nv-urg'); redesenhar(); return; }
       var nv = v('data-nv');
-      if (nv === 'fechar') fechar();
+      if (nv === 'fechar') fecharPelaPessoa();
       else if (nv === 'enviar') enviar();
     });
     var digitar = function (ev) {
@@ -516,12 +547,12 @@
       } else if (ev.key === 'Escape') {
         ev.preventDefault();
         ev.stopPropagation();
-        fechar();
+        fecharPelaPessoa();
       }
     });
     d.addEventListener('cancel', function (ev) {
       ev.preventDefault();
-      fechar();
+      fecharPelaPessoa();
     });
   }
 

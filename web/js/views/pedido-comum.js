@@ -13,6 +13,7 @@
   var esc = UI.esc;
 
   var BASE = '/api/pedidos/';
+  var SEM_MESCLA = 'Nenhum outro pedido ativo para mesclar.';
 
   // Vocabulário `acoes`: nome → sufixo do POST e membros fixos do corpo.
   // Uma tela mostra o botão de um comando só quando `pode(p, nome)`.
@@ -349,8 +350,13 @@
   }
 
   // o: opcoes ([numero, texto, descrição, ícone]), bonus (número), depois.
+  // Sem candidatos não há o que escolher: um aviso no lugar de uma lista vazia.
   function dialogoMesclar(numero, o) {
     var nr = texto(numero);
+    if (!lista(o.opcoes).length) {
+      UI.toast(SEM_MESCLA, 'ph-info');
+      return;
+    }
     UI.dialogo({
       icon: 'ph-arrows-merge',
       title: 'Mesclar ' + nr + ' em…',

@@ -560,7 +560,7 @@
       campo.addEventListener('keydown', function (ev) {
         if (ev.key === 'Enter' && (ev.ctrlKey || ev.metaKey)) {
           ev.preventDefault();
-          M.executar('msg', campo, ev);
+          M.executar('atalho', campo, ev);
         }
       });
     }
@@ -614,6 +614,15 @@
     var r = M.rodar(envio, { toast: aviso, icone: 'ph-paper-plane-right' });
     r.then(fim, fim);
     return r;
+  }
+
+  // O atalho faz o que o botão principal do compositor faz: responder quando
+  // `acoes` deixa; só com a nota interna, a nota.
+  function enviarPeloAtalho(ctx) {
+    var p = doContexto(ctx).p;
+    if (P.pode(p, 'responder')) return enviar(ctx, false);
+    if (P.pode(p, 'nota_interna')) return enviar(ctx, true);
+    return undefined;
   }
 
   function sugerirResposta(ctx) {
@@ -700,10 +709,6 @@
       var itens = lista(objeto(r).itens).filter(function (x) {
         return x && typeof x === 'object' && texto(x.numero) && x.numero !== n && !x.confidencial;
       });
-      if (!itens.length) {
-        UI.toast('Nenhum outro pedido ativo para mesclar.', 'ph-info');
-        return;
-      }
       var b = objeto(objeto(p.score).config).bonusSolicitante;
       P.dialogos.mesclar(n, {
         bonus: typeof b === 'number' && isFinite(b) ? b : 5,
@@ -799,6 +804,7 @@
     },
     msg: function (ctx) { return enviar(ctx, false); },
     nota: function (ctx) { return enviar(ctx, true); },
+    atalho: enviarPeloAtalho,
     'sugerir-resposta': sugerirResposta,
     'abrir-task': function (ctx) {
       var url = enderecoTask(doContexto(ctx).p);
