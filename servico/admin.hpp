@@ -63,6 +63,8 @@ void guardarTeamsWebhook(Ctx& c, const Espaco& e, const json& valor);
 json comDicas(Ctx& c, const Espaco& e, const std::string& secao, json valor);
 // ia, vandro e notificacoes: 400 com o campo quando um valor não serve.
 void conferirIntegracao(const std::string& secao, const json& valor);
+// Os identificadores e nomes do Vandro: nulo ou texto de até 200 caracteres.
+std::optional<std::string> textoVandro(const json& v, const std::string& campo);
 // Se há chave e segredo do Vandro guardados (só as dicas), para quando o estado do Vandro não responde.
 json integracaoDoEspaco(Ctx& c, const Espaco& e);
 

@@ -127,7 +127,8 @@ json registroEspaco(const Espaco& e) {
           {"criarTask", x.value("criarTask", "depois_da_triagem")},
           {"resolvidoFechaDias", x.value("resolvidoFechaDias", 5)},
           {"permiteReabrir", x.value("permiteReabrir", true)},
-          {"confidencialPadrao", x.value("confidencialPadrao", false)}};
+          {"confidencialPadrao", x.value("confidencialPadrao", false)},
+          {"vandroWorkspaceId", e.vandroWorkspaceId ? json(*e.vandroWorkspaceId) : json(nullptr)}};
 }
 
 json registroCalendario(const json& g) {

@@ -54,8 +54,7 @@ void conferirVandro(const json& v) {
   }
   if (v.contains("eventos")) booleanos(v["eventos"], "eventos", {"created", "updated", "deleted", "comment"});
   for (const char* k : {"usuarioIntegracaoNome", "projetoId", "projetoNome"})
-    if (v.contains(k) && !v[k].is_null() && (!v[k].is_string() || v[k].get<std::string>().size() > 200))
-      invalidoCampo(k, std::string("O campo ") + k + " precisa ser um texto de até 200 caracteres.");
+    if (v.contains(k)) textoVandro(v[k], k);
 }
 
 void conferirNotificacoes(const json& v) {
@@ -71,6 +70,13 @@ void conferirNotificacoes(const json& v) {
 }
 
 }  // namespace
+
+std::optional<std::string> textoVandro(const json& v, const std::string& campo) {
+  if (v.is_null()) return std::nullopt;
+  if (!v.is_string() || v.get<std::string>().size() > 200)
+    invalidoCampo(campo, "O campo " + campo + " precisa ser um texto de até 200 caracteres.");
+  return v.get<std::string>();
+}
 
 void conferirIntegracao(const std::string& secao, const json& v) {
   if (secao == "ia") conferirIa(v);

@@ -186,6 +186,15 @@ CREATE TABLE reconciliacao_vandro (
   pedida INTEGER NOT NULL DEFAULT 0);
 ALTER TABLE inbox_vandro ADD COLUMN dados TEXT;
 )SQL";
+// O workspace do Vandro é do espaço, ao lado do destino; nulo enquanto ninguém o informa.
+// O aceite automático é decidido na abertura (tipo ou regra) e vale depois da aprovação, mesmo que a
+// regra mude no meio; os que já esperavam aprovação herdam o do tipo.
+constexpr const char* ESQUEMA_V9 = R"SQL(
+ALTER TABLE espacos ADD COLUMN vandro_workspace_id TEXT;
+ALTER TABLE pedidos ADD COLUMN aceite_automatico INTEGER NOT NULL DEFAULT 0;
+UPDATE pedidos SET aceite_automatico = (SELECT aceite_automatico FROM tipos WHERE tipos.id = pedidos.tipo_id)
+  WHERE status = 'aprovacao';
+)SQL";
 }  // namespace
 
 void copiarTasksVandro(Banco& db) {
@@ -215,6 +224,7 @@ bool prepararEsquema(Banco& db) {
     db.script(ESQUEMA_V8);
     copiarTasksVandro(db);
   }
+  if (versao < 9) db.script(ESQUEMA_V9);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

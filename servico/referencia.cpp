@@ -21,11 +21,12 @@ Referencia Referencia::carregar(Banco& db) {
     }
   }
   {
-    auto c = db.consulta("SELECT id, slug, nome, destino, config, calendario, labels FROM espacos");
+    auto c = db.consulta("SELECT id, slug, nome, destino, config, calendario, labels, vandro_workspace_id FROM espacos");
     while (c.passo()) {
       Espaco e{c.inteiro(0), c.texto(1), c.texto(2), c.texto(3), json::parse(c.texto(4)), json::parse(c.texto(6)), {}, {}};
       e.calendario = Calendario::deJson(json::parse(c.texto(5)));
       e.niveis = niveisDoEspaco(e.config);
+      e.vandroWorkspaceId = c.textoOpc(7);
       r.espacos[e.id] = e;
     }
   }

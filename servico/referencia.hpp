@@ -38,6 +38,7 @@ struct Espaco {
   json config, labels;
   Calendario calendario;
   std::vector<Nivel> niveis;
+  std::optional<std::string> vandroWorkspaceId;
 };
 
 struct Caminho {

@@ -100,13 +100,27 @@ json aprovacao(Ctx& c, Quadro& q, Pedido& p) {
   if (decisao != "aprovar" && decisao != "negar") invalido("A decisão precisa ser aprovar ou negar.");
   auto motivo = c.textoOpc("motivo", 2000);
   if (decisao == "aprovar") {
-    mudarStatus(c, p, "triagem");
+    const Espaco& e = c.ref().espacos.at(p.espacoId);
+    // Aprovado, segue como teria seguido sem aprovação: o aceite automático pula a triagem.
+    bool aceite = c.db().inteiro("SELECT aceite_automatico FROM pedidos WHERE id = ?", p.id).value_or(0) != 0;
+    mudarStatus(c, p, aceite ? "fila" : "triagem");
     // Com a pausa em aprovação o prazo começa agora; sem ela, já corria desde a abertura.
-    if (!p.slaInicio || pausaAprovacao(c.ref().espacos.at(p.espacoId)))
+    if (!p.slaInicio || pausaAprovacao(e))
       c.db().executar("UPDATE pedidos SET sla_inicio = ? WHERE id = ?", c.agora, p.id);
     historico(c, p, c.eu->id, "aprovado", "aprovou o pedido");
-    avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square", "triagem");
-    avisarTriadores(c, p, numeroTexto(p.numero) + " chegou na triagem", "ph-tray", "triagem");
+    if (aceite) {
+      const Caminho& k = c.ref().caminhos.at(p.caminhoId);
+      historico(c, p, std::nullopt, "aceito", "entrou direto na fila de " + k.nomeCompleto,
+                json::array({{{"texto", "entrou direto na fila de "}, {"negrito", false}},
+                             {{"texto", k.nomeCompleto}, {"negrito", true}}}));
+      criarVinculo(c, p);
+      avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na fila de " + k.nomeCompleto,
+                         "ph-check-square", "fila");
+    } else {
+      if (e.config.value("espaco", json::object()).value("criarTask", "depois_da_triagem") == "ao_rotear") criarVinculo(c, p);
+      avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square", "triagem");
+      avisarTriadores(c, p, numeroTexto(p.numero) + " chegou na triagem", "ph-tray", "triagem");
+    }
   } else {
     mudarStatus(c, p, "cancelado");
     c.db().executar("UPDATE pedidos SET encerrado_em = ? WHERE id = ?", c.agora, p.id);

@@ -25,12 +25,19 @@ bool slugValido(const std::string& s) {
   return std::regex_match(s, re);
 }
 
+// A chave do provedor vale para aquele endereço: trocar o endereço (também ao restaurar) a descarta.
+void descartarChaveIa(Ctx& c, const Espaco& e, const json& atual, const json& endpointNovo) {
+  json antes = atual.is_object() ? atual.value("endpoint", json()) : json();
+  if (endpointNovo != antes) apagarSegredo(c.db(), e.id, "ia.chave");
+}
+
 Resposta patchEspaco(Ctx& c) {
   const Espaco& e = espacoAdministrado(c);
   const auto& r = c.ref();
   recusarDesconhecidos(c.corpo, {"nome", "slug", "destino", "setorId", "quemPodeAbrir", "setoresPermitidos", "gestorVeSetor",
-                                 "criarTask", "resolvidoFechaDias", "permiteReabrir", "confidencialPadrao"});
+                                 "criarTask", "resolvidoFechaDias", "permiteReabrir", "confidencialPadrao", "vandroWorkspaceId"});
   std::string nome = e.nome, slug = e.slug, destino = e.destino;
+  std::optional<std::string> workspace = e.vandroWorkspaceId;
   json x = e.config.value("espaco", json::object());
   for (const auto& [k, v] : c.corpo.items()) {
     if (k == "nome") nome = textoObrig(v, k, "o nome do espaço", 80);
@@ -50,6 +57,10 @@ Resposta patchEspaco(Ctx& c) {
       x[k] = umDe(v, k, {"ao_rotear", "depois_da_triagem"}, "Criar a task precisa ser ao_rotear ou depois_da_triagem.");
     else if (k == "resolvidoFechaDias")
       x[k] = inteiroEntre(v, k, 1, 30, "O encerramento automático vai de 1 a 30 dias úteis.");
+    else if (k == "vandroWorkspaceId") {
+      workspace = textoVandro(v, k);
+      if (workspace && workspace->find_first_not_of(" \t") == std::string::npos) workspace.reset();
+    }
     else x[k] = booleano(v, k);
   }
   if (x.value("quemPodeAbrir", "todos") == "lista" && x.value("setoresPermitidos", json::array()).empty())
@@ -58,8 +69,8 @@ Resposta patchEspaco(Ctx& c) {
     conflito("Outro espaço já usa esse endereço.");
   json config = e.config;
   config["espaco"] = x;
-  c.db().executar("UPDATE espacos SET nome = ?, slug = ?, destino = ?, config = ? WHERE id = ?", nome, slug, destino,
-                  config.dump(), e.id);
+  c.db().executar("UPDATE espacos SET nome = ?, slug = ?, destino = ?, config = ?, vandro_workspace_id = ? WHERE id = ?",
+                  nome, slug, destino, config.dump(), workspace, e.id);
   std::int64_t id = e.id;
   c.s.recarregarReferencia();
   return {200, registroEspaco(c.ref().espacos.at(id))};
@@ -158,16 +169,16 @@ void rotasAdmin(httplib::Server& srv, Servico& s) {
     }
     for (const char* k : {"teamsWebhookConfigurado", "teamsWebhookDica"})
       if (secao == "notificacoes" && mudanca.contains(k)) invalidoCampo(k, std::string("O valor de ") + k + " é do serviço e não muda por aqui.");
-    // A chave do provedor vale para aquele endereço: trocar o endereço a descarta.
-    if (secao == "ia" && mudanca.contains("endpoint") && mudanca["endpoint"] != valor.value("endpoint", json()))
-      apagarSegredo(c.db(), e.id, "ia.chave");
+    if (secao == "ia" && mudanca.contains("endpoint")) descartarChaveIa(c, e, valor, mudanca["endpoint"]);
     mesclar(valor, mudanca);
     return gravarSecao(c, e, secao, valor);
   });
   rota(srv, s, "POST", R"(/api/admin/config/([^/]+)/restaurar)", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);
     std::string secao = secaoDaRota(c);
-    return gravarSecao(c, e, secao, configPadrao(secao, e.destino == "vandro"));
+    json padrao = configPadrao(secao, e.destino == "vandro");
+    if (secao == "ia") descartarChaveIa(c, e, e.config.value("ia", padrao), padrao.value("endpoint", json()));
+    return gravarSecao(c, e, secao, padrao);
   });
   rotasAdminTipos(srv, s);
   rotasAdminCaminhos(srv, s);

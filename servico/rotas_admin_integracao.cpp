@@ -199,9 +199,12 @@ void guardarTeamsWebhook(Ctx& c, const Espaco& e, const json& v) {
   }
 }
 
+// Os quatro segredos do espaço, cada um só com "guardado?" e a dica: as linhas da tela seguem isso.
 json integracaoDoEspaco(Ctx& c, const Espaco& e) {
-  return {{"chave", estadoSegredo(c.db(), e.id, "vandro.chave", "configurada")},
-          {"webhook", estadoSegredo(c.db(), e.id, "vandro.webhook", "configurado")}};
+  return {{"ia", estadoSegredo(c.db(), e.id, "ia.chave", "configurada")},
+          {"chave", estadoSegredo(c.db(), e.id, "vandro.chave", "configurada")},
+          {"webhook", estadoSegredo(c.db(), e.id, "vandro.webhook", "configurado")},
+          {"teams", estadoSegredo(c.db(), e.id, "teams.webhook", "configurado")}};
 }
 
 json comDicas(Ctx& c, const Espaco& e, const std::string& secao, json valor) {

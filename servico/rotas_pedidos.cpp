@@ -261,11 +261,11 @@ Resposta abrir(Ctx& c) {
   std::int64_t numero = c.db().inteiro("SELECT COALESCE(MAX(numero), 1000) + 1 FROM pedidos").value_or(1001);
   c.db().executar(
       "INSERT INTO pedidos (numero, espaco_id, tipo_id, caminho_id, titulo, descricao, campos, impacto, urgencia, nivel, "
-      "nivel_nota, status, solicitante_id, criado_em, sla_inicio, confidencial, ia_sugestao_id, labels) "
-      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      "nivel_nota, status, solicitante_id, criado_em, sla_inicio, confidencial, ia_sugestao_id, labels, aceite_automatico) "
+      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
       numero, e->id, t->id, destino.caminho->id, titulo, descricao, campos.dump(), impacto, urgencia, nivel, nivelNota,
       status, c.eu->id, c.agora, status == "aprovacao" && pausaAprovacao(*e) ? std::nullopt : std::optional<std::int64_t>(c.agora),
-      confidencial, sugestao, labels.dump());
+      confidencial, sugestao, labels.dump(), aceite);
   Pedido p = *pedidoPorNumero(c.db(), numero);
   historico(c, p, c.eu->id, "abertura", "abriu o pedido",
             json::array({{{"texto", "abriu o pedido em "}, {"negrito", false}}, {{"texto", t->nome}, {"negrito", true}}}));

@@ -38,6 +38,7 @@ for (const esquema of ['dark', 'light']) {
   test(`Notificações (${esquema})`, async () => {
     const cfg = pacote();
     cfg.config.notificacoes = { ...cfg.config.notificacoes, teamsWebhookConfigurado: true, teamsWebhookDica: '…abcd' };
+    cfg.integracao.teams = { configurado: true, dica: '…abcd' };
     const p = await abrirSecao(nav, 'notificacoes', { esquema, rotas: rotas(cfg) });
     assert.ok(await p.$('#cfgTeamsUrl'));
     assert.deepEqual(await violacoes(p), []);

@@ -54,6 +54,22 @@ export const CACHE = {
   label: [{ id: 'L1', data: { name: 'erp' } }, { id: 'L2', data: { name: 'urgente' } }],
 };
 
+// Como o serviço: time e projeto voltam dentro de `vandro` (o time com a chave do cache), e `vandro`
+// fica nulo quando não sobra time, projeto nem label.
+function aplicarCaminho(c, corpo) {
+  const { vandroTeamId, vandroProjectId, ...resto } = corpo;
+  Object.assign(c, resto);
+  if (!('vandroTeamId' in corpo) && !('vandroProjectId' in corpo)) return c;
+  const v = { teamId: null, teamKey: null, projectId: null, labelIds: [], ...(c.vandro || {}) };
+  if ('vandroTeamId' in corpo) {
+    v.teamId = vandroTeamId;
+    v.teamKey = CACHE.team.find((t) => t.id === vandroTeamId)?.data.key ?? null;
+  }
+  if ('vandroProjectId' in corpo) v.projectId = vandroProjectId;
+  c.vandro = v.teamId || v.projectId || c.labels.length ? v : null;
+  return c;
+}
+
 // Rotas que respondem como o serviço: PATCH devolve o registro com a mudança aplicada.
 export function rotas(cfg = pacote(), extra = {}) {
   const achar = (lista, caminho) => lista.find((x) => x.id === decodeURIComponent(caminho.split('/').pop()));
@@ -68,7 +84,7 @@ export function rotas(cfg = pacote(), extra = {}) {
     'POST /api/admin/caminhos': { id: 'c10' },
     'POST /api/admin/regras': { id: 'r10' },
     ...Object.fromEntries(cfg.caminhos.concat(cfg.caminhosInativos).flatMap((c) => [
-      [`PATCH /api/admin/caminhos/${c.id}`, (a) => Object.assign(achar(cfg.caminhos.concat(cfg.caminhosInativos), a.path), a.body)],
+      [`PATCH /api/admin/caminhos/${c.id}`, (a) => aplicarCaminho(achar(cfg.caminhos.concat(cfg.caminhosInativos), a.path), a.body)],
       [`DELETE /api/admin/caminhos/${c.id}`, null],
     ])),
     ...Object.fromEntries(cfg.regras.flatMap((r) => [

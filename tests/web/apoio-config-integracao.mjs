@@ -16,6 +16,13 @@ export function pacote(destino = 'vandro') {
     caminhos: [{ id: 'c1', nome: 'Triagem geral', triagemGeral: true }, { id: 'c2', nome: 'Sistemas' }, { id: 'c3', nome: 'Infra', ativo: false }],
     arvore: [],
     regras: [],
+    // Como o serviço: dos quatro segredos, só se está guardado e a dica.
+    integracao: {
+      ia: { configurada: true, dica: '…k3st' },
+      chave: { configurada: true, dica: '…a1b2' },
+      webhook: { configurado: true, dica: 'vwh_…9f' },
+      teams: { configurado: false, dica: null },
+    },
     config: {
       ia: {
         modelo: 'kesto', endpoint: 'https://ia.example/v1', perguntas: { tipo: true, caminho: false, parado: true, duplicata: false },
@@ -75,15 +82,23 @@ export function rotas(cfg = pacote(), extra = {}) {
     'GET /api/admin/vandro/vinculos?limite=100': vinculos(),
     'GET /api/admin/vandro/cache?model=project': [{ id: 'P1', data: { name: 'Portal' } }, { id: 'P2' }],
     'PATCH /api/admin/espaco': (a) => (cfg.espaco = { ...cfg.espaco, ...a.body }),
-    ...Object.fromEntries(['ia', 'vandro'].map((s) => [`PATCH /api/admin/config/${s}`, (a) => (cfg.config[s] = fundir(cfg.config[s], a.body))])),
+    // Como o serviço: outro endereço da IA descarta a chave guardada.
+    'PATCH /api/admin/config/ia': (a) => {
+      if ('endpoint' in a.body && a.body.endpoint !== cfg.config.ia.endpoint) cfg.integracao.ia = { configurada: false, dica: null };
+      return (cfg.config.ia = fundir(cfg.config.ia, a.body));
+    },
+    'PATCH /api/admin/config/vandro': (a) => (cfg.config.vandro = fundir(cfg.config.vandro, a.body)),
     // Como o serviço: a URL fica guardada lá; volta só a dica.
     'PATCH /api/admin/config/notificacoes': (a) => {
       const { teamsWebhookUrl: url, ...resto } = a.body;
       let n = fundir(cfg.config.notificacoes, resto);
-      if (url !== undefined) n = { ...n, teamsWebhookConfigurado: !!url, teamsWebhookDica: url ? '…' + url.slice(-4) : null };
+      if (url !== undefined) {
+        cfg.integracao.teams = { configurado: !!url, dica: url ? '…' + url.slice(-4) : null };
+        n = { ...n, teamsWebhookConfigurado: !!url, teamsWebhookDica: cfg.integracao.teams.dica };
+      }
       return (cfg.config.notificacoes = n);
     },
-    'PUT /api/admin/ia/chave': (a) => (a.body.chave ? { configurada: true, dica: '…' + a.body.chave.slice(-4) } : { configurada: false, dica: null }),
+    'PUT /api/admin/ia/chave': (a) => (cfg.integracao.ia = a.body.chave ? { configurada: true, dica: '…' + a.body.chave.slice(-4) } : { configurada: false, dica: null }),
     'PUT /api/admin/vandro/chave': (a) => ({ configurada: true, dica: '…' + a.body.chave.slice(-4), expiraEm: a.body.expiraEm }),
     'PUT /api/admin/vandro/webhook-segredo': { configurado: true, dica: 'vwh_…00' },
     ...extra,

@@ -115,11 +115,30 @@ test('cache do Vandro: time fora do cache vem primeiro e marcado; labels sugerid
       botao: !!document.querySelector('[data-act="vandro-cache"]'),
     };
   });
-  assert.deepEqual(r.times, [['T9', 'OLD · fora do cache do Vandro', true], ['T1', 'SIS · Sistemas', false], ['T2', 'INF · Infra', false]]);
+  assert.deepEqual(r.times, [['', 'Nenhum', false], ['T9', 'OLD · fora do cache do Vandro', true], ['T1', 'SIS · Sistemas', false],
+    ['T2', 'INF · Infra', false]]);
   assert.deepEqual(r.projetos, [['', 'Nenhum', true], ['P1', 'Portal', false]]);
   assert.deepEqual(r.sugestoes, ['erp', 'urgente']);
   assert.equal(r.lista, 'cfgLabelsVandro');
   assert.equal(r.botao, false);
+});
+
+test('time e projeto escolhidos voltam a nenhum: a escolha vazia vai como nulo', async () => {
+  const casos = [
+    { campo: 'vandroTeamId', mandado: { vandroTeamId: null } },
+    { campo: 'vandroProjectId', mandado: { vandroProjectId: null } },
+  ];
+  for (const c of casos) {
+    const p = await abrirSecao(nav, 'caminhos');
+    const sel = `select[data-cfg="cam.c2.${c.campo}"]`;
+    await p.click('.cfg-cam[data-id="c2"] .cfg-cam-cor');
+    await esperarAte(p, (s) => !!document.querySelector(s)?.value, sel);
+    await p.selectOption(sel, '');
+    const fim = Date.now() + 5000;
+    while (escritas(p).length < 1 && Date.now() < fim) await p.waitForTimeout(20);
+    assert.deepEqual(escritas(p), [`PATCH /api/admin/caminhos/c2 ${JSON.stringify(c.mandado)}`], c.campo);
+    await esperarAte(p, (s) => document.querySelector(s)?.value === '', sel);
+  }
 });
 
 test('cache do Vandro: destino interno não lê o cache e o painel oferece atualizar, sem recarregar', async () => {
@@ -129,7 +148,7 @@ test('cache do Vandro: destino interno não lê o cache e o painel oferece atual
   assert.equal(p.chamadas.filter((c) => c.comando === 'api_request' && c.args.path.includes('/vandro/cache')).length, 0);
   // Sem cache o time atual continua lá, marcado como fora.
   const times = await p.$$eval('select[data-cfg="cam.c2.vandroTeamId"] option', (os) => os.map((o) => o.textContent));
-  assert.deepEqual(times, ['SIS · fora do cache do Vandro']);
+  assert.deepEqual(times, ['Nenhum', 'SIS · fora do cache do Vandro']);
   const antes = leiturasPacote(p);
   await p.click('[data-act="vandro-cache"]');
   await esperarAte(p, () => /Atualização do cache do Vandro pedida · recarregue em instantes/.test(document.getElementById('toastRegion').textContent));

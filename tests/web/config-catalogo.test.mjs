@@ -192,13 +192,32 @@ test('painel: ícone, caminho padrão só com filas ativas e política sem valor
   await abrirPainel(p, 't3');
   assert.deepEqual(await p.$$eval(`${cfg('tipo.t3.caminhoPadraoId')} option`, (os) => os.map((o) => [o.value, o.textContent])),
     [['', 'Nenhum (vale a regra "senão")'], ['c1', 'Suporte › Acessos'], ['c2', 'Hardware']]);
-  assert.equal(await p.$eval(cfg('tipo.t3.politicaSlaId'), (s) => s.value), 's1', 'mostra a primeira política');
+  assert.equal(await p.$eval(cfg('tipo.t3.politicaSlaId'), (s) => s.value), '', 'sem política guardada, nenhuma aparece escolhida');
   await nadaMandado(p);
 
   await p.click('#view .cat-icone-op[data-v="ph-tag"]');
   await esperarEscritas(p, 1);
   assert.deepEqual(escritas(p), [['PATCH', '/api/admin/tipos/t3', { icone: 'ph-tag' }]]);
   await esperarAte(p, () => document.querySelector('#view .cat-icone-op[aria-checked="true"]')?.dataset.v === 'ph-tag');
+});
+
+test('política de SLA: toda escolha, inclusive a primeira e a nenhuma, vai ao serviço', async () => {
+  const casos = [
+    { nome: 'sem política escolhe a primeira', tipo: 't3', antes: '', escolha: 's1', manda: 's1' },
+    { nome: 'com política volta a nenhuma', tipo: 't2', antes: 's1', escolha: '', manda: null },
+  ];
+  for (const c of casos) {
+    const p = await abrir();
+    await abrirPainel(p, c.tipo);
+    const sel = cfg(`tipo.${c.tipo}.politicaSlaId`);
+    assert.deepEqual(await p.$$eval(`${sel} option`, (os) => os.map((o) => [o.value, o.textContent])),
+      [['', 'Nenhuma'], ['s1', 'Padrão'], ['s2', 'Crítico']], c.nome);
+    assert.equal(await p.$eval(sel, (s) => s.value), c.antes, c.nome);
+    await p.selectOption(sel, c.escolha);
+    await esperarEscritas(p, 1);
+    assert.deepEqual(escritas(p), [['PATCH', `/api/admin/tipos/${c.tipo}`, { politicaSlaId: c.manda }]], c.nome);
+    assert.equal(await p.$eval(sel, (s) => s.value), c.escolha, `${c.nome}: a tela mostra o que o serviço guardou`);
+  }
 });
 
 test('quem pode abrir o tipo: alguns setores escolhe a lista antes de salvar e nunca fica vazia', async () => {

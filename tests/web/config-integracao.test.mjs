@@ -88,7 +88,7 @@ test('chave da IA: vai sozinha, o campo esvazia e só a dica fica; recusada, o t
   let resposta = recusa('Chave recusada pelo provedor.');
   const p = await abrirSecao(nav, 'ia', { rotas: rotas(pacote(), { 'PUT /api/admin/ia/chave': (a) => resposta ?? (a.body.chave ? { configurada: true, dica: '…9876' } : { configurada: false, dica: null }) }) });
   const ajuda = () => p.evaluate(() => [...document.querySelectorAll('#view .cfg-row')].find((r) => r.textContent.startsWith('Chave da API')).querySelector('.cfg-row-ajuda').textContent);
-  assert.match(await ajuda(), / Para trocar, cole a nova\.$/);
+  assert.match(await ajuda(), / Guardada: …k3st\.$/, 'a dica que o pacote trouxe');
 
   await p.fill('#cfgIaChave', '   ');
   await p.press('#cfgIaChave', 'Enter');
@@ -113,9 +113,33 @@ test('chave da IA: vai sozinha, o campo esvazia e só a dica fica; recusada, o t
   await esperarAte(p, () => document.querySelector('#view').textContent.includes('Nenhuma chave guardada.'));
   assert.equal(escritas(p)[2], 'PUT /api/admin/ia/chave {"chave":null}');
 
-  await p.evaluate(() => Marlune.sair());
-  await esperarAte(p, () => Marlune.state.fase === 'login');
-  assert.equal(await p.evaluate(() => MarluneConfig.ui.iaChave ?? null), null, 'outra sessão não sabe da chave');
+});
+
+test('chave da IA: a linha segue o pacote ao abrir, ao recarregar e depois de trocar o endereço', async () => {
+  const linha = (p) => p.evaluate(() => [...document.querySelectorAll('#view .cfg-row')].find((r) => r.textContent.startsWith('Chave da API'))
+    .querySelector('.cfg-row-ajuda').textContent.replace(/^.*por caso\. /, ''));
+  const casos = [
+    { nome: 'guardada', ia: { configurada: true, dica: '…k3st' }, texto: 'Guardada: …k3st.' },
+    { nome: 'nenhuma', ia: { configurada: false, dica: null }, texto: 'Nenhuma chave guardada.' },
+  ];
+  for (const c of casos) {
+    const cfg = pacote();
+    cfg.integracao.ia = c.ia;
+    const p = await abrirSecao(nav, 'ia', { rotas: rotas(cfg) });
+    assert.equal(await linha(p), c.texto, c.nome);
+    await p.evaluate(() => Marlune.recarregar({ forcar: true }));
+    await esperarAte(p, () => !!document.querySelector('#view .cfg-pagina[data-section]'));
+    assert.equal(await linha(p), c.texto, `${c.nome}, recarregada`);
+  }
+
+  const cfg = pacote();
+  const p = await abrirSecao(nav, 'ia', { rotas: rotas(cfg) });
+  const campo = '#view [data-cfg="cfg.ia.endpoint"]';
+  await p.fill(campo, 'https://outro.example/v2');
+  await p.press(campo, 'Tab');
+  await esperarAte(p, () => document.querySelector('#view')?.textContent.includes('Nenhuma chave guardada.'));
+  assert.deepEqual(escritas(p), ['PATCH /api/admin/config/ia {"endpoint":"https://outro.example/v2"}']);
+  assert.equal(leituras(p).filter((l) => l === '/api/admin/config').length, 2, 'o pacote é relido depois da troca');
 });
 
 // ---------------------------------------------------------------- Vandro
@@ -173,7 +197,9 @@ test('estado da conexão: do status, da reserva do pacote, ou nada', async () =>
     assert.equal(r.estado, esperado, nome);
     assert.equal(r.aviso.some((a) => a.startsWith('Integração pausada: chave recusada. Nada se perde')), pausa, nome);
   }
-  const p = await abrirSecao(nav, 'vandro', { rotas: rotas(pacote(), {
+  const semWebhook = pacote();
+  semWebhook.integracao.webhook = { configurado: false, dica: null };
+  const p = await abrirSecao(nav, 'vandro', { rotas: rotas(semWebhook, {
     'GET /api/admin/vandro/status': recusa('x'), 'GET /api/admin/vandro/outbox?limite=20': recusa('x'), 'GET /api/admin/vandro/vinculos?limite=100': recusa('x') }) });
   const t = await p.$eval('#view', (v) => v.textContent);
   for (const s of ['estado indisponível agora', 'Outbox indisponível agora.', 'Vínculos indisponíveis agora.', 'sem vencimento informado', 'não configurado']) {
@@ -319,6 +345,14 @@ test('projeto dos pedidos: o guardado fora do cache vem primeiro; escolher manda
 
   const q = await abrirSecao(nav, 'vandro', { rotas: rotas(Object.assign(pacote(), { config: { ...pacote().config, vandro: {} } }), { 'GET /api/admin/vandro/cache?model=project': [] }) });
   assert.deepEqual(await q.$$eval('#cfgVandroProjeto option', (l) => l.map((o) => [o.value, o.textContent])), [['', 'Nenhum']]);
+
+  // Sem projeto guardado e com projetos no cache: o primeiro não aparece escolhido, e escolhê-lo salva.
+  const r = await abrirSecao(nav, 'vandro', { rotas: rotas(Object.assign(pacote(), { config: { ...pacote().config, vandro: {} } })) });
+  assert.deepEqual(await r.$$eval('#cfgVandroProjeto option', (l) => l.map((o) => [o.value, o.textContent, o.selected])),
+    [['', 'Nenhum', true], ['P1', 'Portal', false], ['P2', 'P2', false]]);
+  await r.selectOption('#cfgVandroProjeto', 'P1');
+  await ate(() => escritas(r).length === 1, 'salva o primeiro');
+  assert.deepEqual(escritas(r), ['PATCH /api/admin/config/vandro {"projetoId":"P1","projetoNome":"Portal"}']);
 });
 
 // ---------------------------------------------------------------- Notificações
@@ -358,12 +392,19 @@ test('Teams: URL como segredo; desligar o canal mantém a linha com "Remover"', 
 test('quem é avisado: uma caixa por evento e papel, salva pelo caminho da matriz', async () => {
   const p = await abrirSecao(nav, 'notificacoes');
   const r = await p.evaluate(() => ({
-    cab: [...document.querySelectorAll('#view .cfg-matriz thead th')].map((t) => t.textContent),
-    linhas: [...document.querySelectorAll('#view .cfg-matriz tbody tr')].map((tr) => tr.querySelector('th').textContent + ':' +
+    cab: [...document.querySelectorAll('#view .cfg-avisos thead th')].map((t) => t.textContent),
+    // As colunas são da própria tabela: nenhuma regra da matriz de Prioridade chega aqui.
+    colunas: (() => {
+      const t = document.querySelector('#view table.cfg-avisos');
+      const [rotulo, celula] = [t.querySelector('thead th:first-child'), t.querySelector('thead th:nth-child(2)')].map(getComputedStyle);
+      return [getComputedStyle(t).tableLayout, rotulo.minWidth, celula.minWidth, celula.maxWidth, celula.textAlign];
+    })(),
+    linhas: [...document.querySelectorAll('#view .cfg-avisos tbody tr')].map((tr) => tr.querySelector('th').textContent + ':' +
       [...tr.querySelectorAll('input')].map((i) => (i.checked ? '1' : '0')).join('')),
     rotulo: document.querySelector('[data-cfg="cfg.notificacoes.matriz.fila.atendente"]').getAttribute('aria-label'),
   }));
   assert.deepEqual(r.cab, ['Evento', 'Solicitante', 'Gestor', 'Triador', 'Atendente']);
+  assert.deepEqual(r.colunas, ['auto', '220px', '64px', 'none', 'center']);
   assert.deepEqual(r.linhas, ['Pedido aberto:1010', 'Entrou na triagem:0000', 'Entrou na fila · posição mudou:0000', 'Alguém assumiu:0000',
     'Pedido de informação:0000', 'Resolvido · confirmar:0000', 'Prazo em risco ou estourado:0100']);
   assert.equal(r.rotulo, 'Entrou na fila · posição mudou · Atendente');

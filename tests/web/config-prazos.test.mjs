@@ -139,7 +139,13 @@ test('prazos por nível: minutos vistos em horas, horas digitadas salvas em minu
 test('matriz: cada célula salva o seu par; interruptores de prioridade e da ordem no Vandro', async () => {
   const cfg = pacote();
   const p = await abrirSecao(nav, 'prioridade', { rotas: rotas(cfg) });
-  assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll('#view .cfg-matriz select')].map((s) => [s.getAttribute('aria-label'), s.value])), [
+  // As colunas são da própria tabela: nenhuma regra da tabela de avisos (Notificações) chega aqui.
+  assert.deepEqual(await p.evaluate(() => {
+    const t = document.querySelector('#view table.cfg-prioridade');
+    const [rotulo, celula] = [t.querySelector('thead th:first-child'), t.querySelector('thead th:nth-child(2)')].map(getComputedStyle);
+    return [getComputedStyle(t).tableLayout, rotulo.minWidth, celula.minWidth, celula.maxWidth, celula.textAlign];
+  }), ['fixed', '140px', '110px', '150px', 'left']);
+  assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll('#view .cfg-prioridade select')].map((s) => [s.getAttribute('aria-label'), s.value])), [
     ['Empresa toda · Parado agora', 'P1'], ['Empresa toda · Tem contorno', 'P2'], ['Empresa toda · Pode esperar', 'P3'],
     ['Um setor · Parado agora', 'P2'], ['Um setor · Tem contorno', 'P3'], ['Um setor · Pode esperar', 'P3'],
     ['Uma pessoa · Parado agora', 'P3'], ['Uma pessoa · Tem contorno', 'P3'], ['Uma pessoa · Pode esperar', 'P4'],

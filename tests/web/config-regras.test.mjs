@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador, esperarAte } from './apoio/navegador.mjs';
-import { abrirSecao, escritas, leiturasPacote, rotas } from './apoio-caminhos-regras.mjs';
+import { abrirSecao, escritas, leiturasPacote, pacote, rotas } from './apoio-caminhos-regras.mjs';
 
 let nav;
 before(async () => { nav = await abrirNavegador(); });
@@ -95,6 +95,67 @@ test('variáveis e operadores: formulário dos tipos ativos, seleção une as op
     ['igual', 'diferente', 'um_de'], ['igual'],
     ['igual', 'maior_igual', 'menor_igual', 'preenchido', 'vazio'], ['igual', 'diferente', 'um_de', 'preenchido', 'vazio'],
   ]);
+});
+
+// "sistema" é seleção em Acesso e texto em Impressora: os operadores vêm dos campos dos tipos da regra.
+test('variáveis do formulário: operadores e opções dos tipos a que a regra vale', async () => {
+  const p = await abrirSecao(nav, 'regras');
+  const tipo = (op, valor) => ({ campo: 'tipo', op, valor });
+  const casos = [
+    ['só Acesso', [tipo('igual', 'acesso')], 'and', ['igual', 'diferente', 'um_de', 'preenchido', 'vazio'], ['ERP', 'CRM']],
+    ['só Impressora', [tipo('igual', 'impressora')], 'and', ['igual', 'diferente', 'contem', 'preenchido', 'vazio'], []],
+    ['tudo menos Acesso', [tipo('diferente', 'acesso')], 'and', ['igual', 'diferente', 'contem', 'preenchido', 'vazio'], []],
+    ['os dois tipos', [tipo('um_de', ['acesso', 'impressora'])], 'and', ['igual', 'diferente', 'contem', 'preenchido', 'vazio'], []],
+    ['"ou" não restringe', [tipo('igual', 'acesso'), { campo: 'setor', op: 'igual', valor: 'RH' }], 'or',
+      ['igual', 'diferente', 'contem', 'preenchido', 'vazio'], []],
+    ['Acesso e outra linha', [tipo('igual', 'acesso'), { campo: 'setor', op: 'igual', valor: 'RH' }], 'and',
+      ['igual', 'diferente', 'um_de', 'preenchido', 'vazio'], ['ERP', 'CRM']],
+  ];
+  const r = await p.evaluate((cs) => {
+    const dados = JSON.parse(JSON.stringify(Marlune.state.dados));
+    dados.config.tipos.find((x) => x.slug === 'impressora').formSchema.campos = [{ chave: 'sistema', rotulo: 'Sistema', tipo: 'texto' }];
+    return cs.map(([, clausulas, juncao]) => {
+      const v = MarluneConfig.regras.variaveis(dados, { juncao, clausulas }).formulario.find((x) => x.id === 'campos.sistema');
+      return [MarluneConfig.regras.opsDe(v), v.valores.map((x) => x[0])];
+    });
+  }, casos);
+  casos.forEach(([nome, , , ops, valores], i) => assert.deepEqual(r[i], [ops, valores], nome));
+
+  // Na tela: a regra de Impressora não oferece "é um de" para o campo que nela é texto.
+  const cfg = pacote();
+  cfg.tipos.find((x) => x.slug === 'impressora').formSchema.campos = [{ chave: 'sistema', rotulo: 'Sistema', tipo: 'texto' }];
+  cfg.regras.find((x) => x.id === 'r1').quando = { and: [{ '==': [{ var: 'tipo' }, 'impressora'] }, { in: ['VPN', { var: 'campos.sistema' }] }] };
+  const q = await abrirSecao(nav, 'regras', { rotas: rotas(cfg) });
+  await abrirRegra(q, 'r1');
+  const ops = await q.$$eval('.cfg-regra[data-id="r1"] .cfg-cond-linha:nth-child(2) [data-k="op"] option', (os) => os.map((o) => o.value));
+  assert.deepEqual(ops, ['igual', 'diferente', 'contem', 'preenchido', 'vazio']);
+});
+
+// Apagar o valor com Backspace logo depois de digitar: a espera da tecla anterior não leva a condição incompleta.
+test('editor: condição que fica incompleta enquanto se digita nunca sai da página', async () => {
+  const casos = [
+    { nome: 'texto fora do catálogo', regra: 'r3', prepara: [], digita: 'y', apaga: 2, valido: 'z', mandado: '{"==":[{"var":"campos.sumido"},"z"]}' },
+    { nome: 'número', regra: 'r1', prepara: [['campo', 'campos.valor'], ['op', 'maior_igual']], digita: '5', apaga: 1, valido: '7',
+      mandado: '{">=":[{"var":"campos.valor"},7]}' },
+  ];
+  for (const c of casos) {
+    const p = await abrirSecao(nav, 'regras');
+    await abrirRegra(p, c.regra);
+    const linha = `.cfg-regra[data-id="${c.regra}"] .cfg-cond-linha`;
+    for (const [k, v] of c.prepara) await p.selectOption(`${linha} [data-k="${k}"]`, v);
+    const campo = `${linha} input[data-k="valor"]`;
+    await p.focus(campo);
+    await p.press(campo, 'End');
+    await p.type(campo, c.digita);
+    for (let i = 0; i < c.apaga; i++) await p.press(campo, 'Backspace');
+    assert.equal(await p.$eval(campo, (i) => i.value), '', c.nome);
+    await esperarAte(p, (r) => !document.getElementById('cfgRegraAviso-' + r).hidden, c.regra);
+    await p.waitForTimeout(700);
+    assert.deepEqual(escritas(p), [], `${c.nome}: nada incompleto sai`);
+    await p.type(campo, c.valido);
+    await ate(() => escritas(p).length === 1, `${c.nome}: o valor completo sai`);
+    assert.deepEqual(escritas(p), [`PATCH /api/admin/regras/${c.regra} {"quando":${c.mandado}}`], c.nome);
+  }
 });
 
 async function abrirRegra(p, id) {

@@ -279,10 +279,38 @@ TEST_F(Admin, MudancasAparecemNasOutrasRotas) {
   Resp time = enviar("PATCH", "/api/admin/caminhos/" + bi, {{"vandroTeamId", "tm-dad"}}, tereza);
   ASSERT_EQ(time.status, 200) << time.body.dump();
   EXPECT_EQ(time.data()["vandro"]["teamKey"], "DAD");
+  // Escolhido um time, ainda dá para voltar a nenhum: nulo e texto vazio limpam o time e a chave dele.
+  for (const json& nenhum : {json(nullptr), json("")}) {
+    ASSERT_EQ(enviar("PATCH", "/api/admin/caminhos/" + bi, {{"vandroTeamId", "tm-dad"}}, tereza).status, 200);
+    Resp limpo = enviar("PATCH", "/api/admin/caminhos/" + bi, {{"vandroTeamId", nenhum}, {"vandroProjectId", nenhum}}, tereza);
+    ASSERT_EQ(limpo.status, 200) << limpo.body.dump();
+    const json& v = limpo.data()["vandro"];
+    EXPECT_TRUE(v.is_null() || (v["teamId"].is_null() && v["teamKey"].is_null() && v["projectId"].is_null())) << v.dump();
+  }
   Resp times = ler("/api/admin/vandro/cache?model=team", tereza);
   ASSERT_GT(times.data().size(), 0u);
   EXPECT_TRUE(times.data()[0]["data"].contains("key"));
   EXPECT_EQ(escrever("/api/admin/vandro/cache/atualizar", json::object(), tereza).status, 200);
+}
+
+// Escolhida uma política de SLA, o tipo pode voltar a nenhuma (vale o prazo do nível).
+TEST_F(Admin, PoliticaDeSlaDoTipoVoltaANenhuma) {
+  std::string tereza = entrar("tereza.lima");
+  json p = pacote(tereza);
+  ASSERT_FALSE(p["politicasSla"].empty());
+  std::string tipo = "/api/admin/tipos/" + idPor(p["tipos"], "slug", "software");
+  json politica = p["politicasSla"][0]["id"];
+  for (const json& nenhuma : {json(nullptr), json("")}) {
+    Resp escolhida = enviar("PATCH", tipo, {{"politicaSlaId", politica}}, tereza);
+    ASSERT_EQ(escolhida.status, 200) << escolhida.body.dump();
+    EXPECT_EQ(escolhida.data()["politicaSlaId"], politica);
+    Resp limpa = enviar("PATCH", tipo, {{"politicaSlaId", nenhuma}}, tereza);
+    ASSERT_EQ(limpa.status, 200) << limpa.body.dump();
+    EXPECT_TRUE(limpa.data()["politicaSlaId"].is_null()) << nenhuma.dump();
+  }
+  for (const auto& t : pacote(tereza)["tipos"])
+    if (t["slug"] == "software") EXPECT_TRUE(t["politicaSlaId"].is_null()) << "o pacote relido também";
+  EXPECT_EQ(enviar("PATCH", tipo, {{"politicaSlaId", "999999"}}, tereza).body["error"]["campo"], "politicaSlaId");
 }
 
 TEST_F(Admin, QuemPodeAbrirRecusaSetor) {

@@ -45,6 +45,32 @@ TEST_F(ConfigIntegracao, ValoresForaDoLugarVoltamComOCampo) {
   EXPECT_EQ(ia["limiarAuto"], 0.6);
 }
 
+TEST_F(ConfigIntegracao, WorkspaceDoVandroFicaNoEspacoEVoltaNoPacote) {
+  auto workspace = [&] { return ler("/api/admin/config", admin_).data()["espaco"]["vandroWorkspaceId"]; };
+  EXPECT_TRUE(workspace().is_null());
+  Resp r = enviar("PATCH", "/api/admin/espaco", {{"vandroWorkspaceId", "ws-tec-01"}}, admin_);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.data()["vandroWorkspaceId"], "ws-tec-01");
+  EXPECT_EQ(workspace(), "ws-tec-01");
+  struct Caso {
+    const char* nome;
+    json valor;
+  } recusas[] = {{"número", 42}, {"lista", json::array({"ws"})}, {"longo demais", std::string(201, 'w')}};
+  for (const auto& c : recusas) {
+    Resp x = enviar("PATCH", "/api/admin/espaco", {{"vandroWorkspaceId", c.valor}}, admin_);
+    EXPECT_EQ(x.status, 400) << c.nome;
+    EXPECT_EQ(x.body["error"]["campo"], "vandroWorkspaceId") << c.nome;
+  }
+  EXPECT_EQ(workspace(), "ws-tec-01") << "nada das recusas ficou gravado";
+  for (const json& vazio : {json(nullptr), json("  ")}) {
+    ASSERT_EQ(enviar("PATCH", "/api/admin/espaco", {{"vandroWorkspaceId", "ws-x"}}, admin_).status, 200);
+    ASSERT_EQ(enviar("PATCH", "/api/admin/espaco", {{"vandroWorkspaceId", vazio}}, admin_).status, 200);
+    EXPECT_TRUE(workspace().is_null()) << vazio.dump();
+  }
+  EXPECT_TRUE(ler("/api/admin/config?espaco=facilities", admin_).data()["espaco"]["vandroWorkspaceId"].is_null())
+      << "cada espaço tem o seu";
+}
+
 TEST_F(ConfigIntegracao, LimiaresDaIaMudamAClassificacao) {
   std::string lia = entrar("lia.moreira");
   json texto = {{"espaco", "tecnologia"}, {"titulo", "Erro no ERP ao lançar nota fiscal"}};

@@ -61,7 +61,11 @@ TEST_F(Integracao, SegredosSoVoltamComoDicaENaoFicamEmClaro) {
 
   json pacote = ler("/api/admin/config", tereza).data();
   json status = ler("/api/admin/vandro/status", tereza).data();
-  EXPECT_EQ(pacote["integracao"]["chave"]["configurada"], true);
+  EXPECT_EQ(pacote["integracao"], json({{"ia", {{"configurada", true}, {"dica", "…ia42"}}},
+                                         {"chave", {{"configurada", true}, {"dica", "…vd77"}}},
+                                         {"webhook", {{"configurado", true}, {"dica", "vwh_…wh55"}}},
+                                         {"teams", {{"configurado", true}, {"dica", "…tm33"}}}}))
+      << "cada um dos quatro, só com a dica";
   EXPECT_EQ(status["chave"]["alerta"], false);
   EXPECT_EQ(status["webhook"]["dica"], "vwh_…wh55");
   respostas.push_back({200, pacote});
@@ -88,6 +92,31 @@ TEST_F(Integracao, SegredosSoVoltamComoDicaENaoFicamEmClaro) {
   EXPECT_EQ(removida.data(), json({{"configurada", false}, {"dica", nullptr}}));
   Resp endereco = enviar("PATCH", "/api/admin/config/notificacoes", {{"teamsWebhookUrl", nullptr}}, tereza);
   EXPECT_EQ(endereco.data()["teamsWebhookConfigurado"], false);
+}
+
+// A chave da IA vale para um endereço: o pacote relido depois da troca diz que não há chave.
+TEST_F(Integracao, TrocarOEnderecoDaIaTiraAChaveDoPacote) {
+  std::string tereza = entrar("tereza.lima");
+  auto chaveIa = [&] { return ler("/api/admin/config", tereza).data()["integracao"]["ia"]; };
+  ASSERT_EQ(enviar("PATCH", "/api/admin/config/ia", {{"modelo", "kesto"}, {"endpoint", "https://ia.example/v1"}}, tereza).status, 200);
+  struct Caso {
+    const char* nome;
+    std::string metodo, caminho;
+    json corpo;
+    bool guardada;
+  } casos[] = {
+      {"mesmo endereço", "PATCH", "/api/admin/config/ia", {{"endpoint", "https://ia.example/v1"}}, true},
+      {"outro campo", "PATCH", "/api/admin/config/ia", {{"limiarAuto", 0.7}}, true},
+      {"outro endereço", "PATCH", "/api/admin/config/ia", {{"endpoint", "https://outra.example/v1"}}, false},
+      {"padrões restaurados", "POST", "/api/admin/config/ia/restaurar", json::object(), false},
+  };
+  for (const auto& c : casos) {
+    ASSERT_EQ(enviar("PUT", "/api/admin/ia/chave", {{"chave", CHAVE_IA}}, tereza).status, 200) << c.nome;
+    ASSERT_EQ(enviar(c.metodo, c.caminho, c.corpo, tereza).status, 200) << c.nome;
+    json k = chaveIa();
+    EXPECT_EQ(k["configurada"], c.guardada) << c.nome;
+    EXPECT_EQ(k["dica"], c.guardada ? json("…ia42") : json(nullptr)) << c.nome;
+  }
 }
 
 TEST_F(Integracao, SegredoRecusadoNaoMudaNada) {

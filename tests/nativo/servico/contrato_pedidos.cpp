@@ -258,5 +258,78 @@ TEST_F(Pedidos, ClassificacaoTemLimitePorPessoa) {
   EXPECT_EQ(escrever("/api/ia/classificar", texto, lia).status, 200) << "a janela é de um minuto";
 }
 
+// Aprovado, o pedido segue como teria seguido sem aprovação: com aceite automático (do tipo ou da
+// regra que casou na abertura) vai direto para a fila, sem passar pela triagem.
+TEST_F(Pedidos, AprovadoComAceiteAutomaticoSegueComoSemAprovacao) {
+  std::string tereza = entrar("tereza.lima"), lia = entrar("lia.moreira"), helena = entrar("helena.castro");
+  struct Caso {
+    const char* nome;
+    std::string espaco, tipo;
+    json campos;
+    bool pelaRegra;
+  } casos[] = {
+      {"tipo, fila interna", "facilities", "mobiliario", {{"item", "Cadeira"}}, false},
+      {"tipo, Vandro", "tecnologia", "relatorio-bi", {{"frequencia", "Semanal"}}, false},
+      {"regra, fila interna", "facilities", "mobiliario", {{"item", "Mesa"}}, true},
+  };
+  auto historico = [](const json& pedido) {
+    std::vector<std::string> v;
+    for (const auto& h : pedido["historico"])
+      if (h["texto"] != "aprovou o pedido") v.push_back(h["texto"]);
+    return v;
+  };
+  for (const auto& c : casos) {
+    std::string q = "?espaco=" + c.espaco;
+    json pacote = ler("/api/admin/config" + q, tereza).data();
+    std::string tipoId;
+    for (const auto& t : pacote["tipos"])
+      if (t["slug"] == c.tipo) tipoId = t["id"];
+    ASSERT_FALSE(tipoId.empty()) << c.nome;
+    std::string aprovacao = "/api/admin/tipos/" + tipoId;
+    ASSERT_EQ(enviar("PATCH", aprovacao, {{"exigeAprovacao", true}, {"aceiteAutomatico", !c.pelaRegra}}, tereza).status, 200);
+    if (c.pelaRegra) {
+      Resp g = escrever("/api/admin/regras" + q,
+                        {{"quando", {{"==", json::array({{{"var", "campos.item"}}, c.campos["item"]})}}}}, tereza);
+      ASSERT_EQ(g.status, 201) << g.body.dump();
+      std::string id = g.data()["id"];
+      json ordem = json::array({id});
+      for (const auto& r : pacote["regras"])
+        if (!r["fixa"].get<bool>()) ordem.push_back(r["id"]);
+      ASSERT_EQ(escrever("/api/admin/regras/reordenar" + q, {{"ids", ordem}}, tereza).status, 200);
+      aprovacao = "/api/admin/regras/" + id;
+      ASSERT_EQ(enviar("PATCH", aprovacao, {{"exigeAprovacao", true}, {"aceiteAutomatico", true}}, tereza).status, 200);
+    }
+    json campos = json::object();
+    for (const auto& [k, v] : c.campos.items()) campos[k] = v;
+    auto abrir = [&] {
+      Resp r = escrever("/api/pedidos", {{"espaco", c.espaco}, {"tipo", c.tipo}, {"titulo", std::string("Pedido por ") + c.nome},
+                                         {"campos", campos}, {"impacto", "eu"}, {"urgencia", "atrapalha"}},
+                        lia);
+      EXPECT_EQ(r.status, 201) << r.body.dump();
+      return r.data()["pedido"];
+    };
+
+    json aprovado = abrir();
+    ASSERT_EQ(aprovado["status"], "aprovacao") << c.nome;
+    Resp a = escrever("/api/pedidos/" + aprovado["numero"].get<std::string>() + "/aprovacao", {{"decisao", "aprovar"}}, helena);
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    aprovado = a.data()["pedido"];
+
+    ASSERT_EQ(enviar("PATCH", aprovacao, {{"exigeAprovacao", false}}, tereza).status, 200);
+    json direto = abrir();
+
+    EXPECT_EQ(aprovado["status"], "fila") << c.nome;
+    EXPECT_EQ(aprovado["status"], direto["status"]) << c.nome;
+    EXPECT_EQ(aprovado["caminho"], direto["caminho"]) << c.nome;
+    EXPECT_EQ(aprovado["vinculo"].is_null(), direto["vinculo"].is_null()) << c.nome;
+    EXPECT_EQ(aprovado["vinculo"].is_null(), c.espaco == "facilities") << c.nome;
+    EXPECT_EQ(historico(aprovado), historico(direto)) << c.nome;
+    EXPECT_EQ(escrever("/api/pedidos/" + aprovado["numero"].get<std::string>() + "/triagem/aceitar", json::object(), tereza).status,
+              409)
+        << c.nome << ": não há triagem a aceitar";
+    if (c.pelaRegra) ASSERT_EQ(enviar("DELETE", aprovacao, json::object(), tereza).status, 200);
+  }
+}
+
 }  // namespace
 }  // namespace teste

@@ -99,7 +99,8 @@
     });
     var tem = atual !== null && atual !== undefined && atual !== '';
     if (tem && !ops.some(function (o) { return o[0] === texto(atual); })) ops.unshift([texto(atual), rotuloFora]);
-    if (!tem) ops.unshift(['', 'Nenhum']);
+    // "Nenhum" fica mesmo com um escolhido: o serviço aceita nulo, e sem ele não haveria como desfazer.
+    ops.unshift(['', 'Nenhum']);
     return ops;
   }
 

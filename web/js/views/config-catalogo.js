@@ -158,7 +158,8 @@
     var caminhos = [['', 'Nenhum (vale a regra "senão")']].concat(lista(cfg.caminhos)
       .filter(function (c) { return objeto(c).ativo !== false; })
       .map(function (c) { return [texto(c.id), texto(c.nomeCompleto || c.nome)]; }));
-    var politicas = lista(cfg.politicasSla).map(function (s) { return [texto(objeto(s).id), texto(s.nome)]; });
+    // Sem política vale o prazo do nível; "Nenhuma" também é o que aparece quando o tipo não tem uma.
+    var politicas = [['', 'Nenhuma']].concat(lista(cfg.politicasSla).map(function (s) { return [texto(objeto(s).id), texto(s.nome)]; }));
     var alvo = 'tipo:' + id;
     var aEscolher = escolhendo(alvo);
     var quem = aEscolher ? 'setores' : t.quemPodeAbrir || 'todos';
@@ -172,7 +173,7 @@
         C.select(p + 'caminhoPadraoId', t.caminhoPadraoId == null ? '' : texto(t.caminhoPadraoId), caminhos, '',
           { conv: 'nulo', aria: 'Caminho padrão' })) +
       C.row('Política de SLA', '',
-        C.select(p + 'politicaSlaId', t.politicaSlaId == null ? null : texto(t.politicaSlaId), politicas, '',
+        C.select(p + 'politicaSlaId', t.politicaSlaId == null ? '' : texto(t.politicaSlaId), politicas, '',
           { conv: 'nulo', aria: 'Política de SLA' })) +
       C.row('Quem pode abrir', '',
         C.seg(p + 'quemPodeAbrir', quem, [['todos', 'Todos'], ['gestores', 'Só gestores'], ['setores', 'Alguns setores']],

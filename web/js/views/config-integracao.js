@@ -105,12 +105,25 @@
     }, function () { return { metricas: null }; });
   }
 
-  function ajudaChaveIa() {
-    var k = ui().iaChave;
+  // O que o pacote diz de um segredo: guardado ou não, e a dica; nunca o valor.
+  function segredoNoPacote(cfg, k) {
+    return objeto(objeto(objeto(cfg).integracao)[k]);
+  }
+
+  function guardarSegredoNoPacote(d, k, r) {
+    if (!d.config.integracao || typeof d.config.integracao !== 'object') d.config.integracao = {};
+    var membro = k === 'ia' ? 'configurada' : 'configurado';
+    var e = {};
+    e[membro] = objeto(r)[membro] === true;
+    e.dica = e[membro] && objeto(r).dica != null ? objeto(r).dica : null;
+    d.config.integracao[k] = e;
+  }
+
+  function ajudaChaveIa(cfg) {
+    var k = segredoNoPacote(cfg, 'ia');
     var base = 'Fica só no servidor, cifrada; ~0,4 s por caso.';
-    if (k && k.configurada) return base + ' Guardada: ' + mono(k.dica) + '.';
-    if (k) return base + ' Nenhuma chave guardada.';
-    return base + ' Para trocar, cole a nova.';
+    if (k.configurada === true) return base + ' Guardada: ' + mono(k.dica) + '.';
+    return base + ' Nenhuma chave guardada.';
   }
 
   function renderIa(dados) {
@@ -135,7 +148,7 @@
     if (modelo === 'kesto') {
       linhas += C.row('Endpoint', 'API do provedor, com https. Trocar o endereço apaga a chave guardada.',
         C.input('cfg.ia.endpoint', ia.endpoint, { cls: 'larga', conv: 'url', aoSair: true, aria: 'Endpoint da API', ph: 'https://…', autocomplete: 'off' }));
-      linhas += C.row('Chave da API', ajudaChaveIa(),
+      linhas += C.row('Chave da API', ajudaChaveIa(cfg),
         '<form class="cfg-segredo-form" data-submit="ia-chave">' + campoSegredo('cfgIaChave', 'Cole a chave nova', 'Chave nova da API de IA') +
         '<button type="submit" class="btn btn-sm btn-primario">' + ic('ph-key') + '<span>Salvar chave</span></button>' +
         C.btn('Remover', 'data-act="ia-chave-remover"', 'ph-trash') + '</form>');
@@ -242,7 +255,10 @@
     });
     var atual = texto(vandro.projetoId);
     if (atual && !ops.some(function (o) { return o[0] === atual; })) ops.unshift([atual, texto(vandro.projetoNome) || atual]);
-    return ops.length ? ops : [['', 'Nenhum']];
+    // Sem projeto guardado, nenhum aparece escolhido: assim escolher o primeiro também salva.
+    // Depois de escolhido não volta a nenhum (task sem projeto não gera webhook).
+    if (!atual) ops.unshift(['', 'Nenhum']);
+    return ops;
   }
 
   function pillDe(tabela, k) {
@@ -426,14 +442,15 @@
     var n = objeto(objeto(cfg.config).notificacoes);
     var canais = objeto(n.canais);
     var matriz = objeto(n.matriz);
-    var guardado = n.teamsWebhookConfigurado === true;
+    var teams = segredoNoPacote(cfg, 'teams');
+    var guardado = teams.configurado === true;
 
     var linhas = C.row('E-mail', 'Pelo mesmo provedor do Vandro. Entrada com código por e-mail.',
       C.sw('cfg.notificacoes.canais.email', canais.email === true, 'E-mail')) +
       C.row('Microsoft Teams', '', C.sw('cfg.notificacoes.canais.teams', canais.teams === true, 'Teams'));
     if (canais.teams === true || guardado) {
       linhas += C.row('Webhook do canal',
-        guardado ? 'Guardado no servidor, cifrado: ' + mono(texto(n.teamsWebhookDica)) + '.' : 'Cole a URL do webhook de entrada do canal do Teams.',
+        guardado ? 'Guardado no servidor, cifrado: ' + mono(texto(teams.dica)) + '.' : 'Cole a URL do webhook de entrada do canal do Teams.',
         '<form class="cfg-segredo-form" data-submit="teams-webhook">' +
         campoSegredo('cfgTeamsUrl', guardado ? 'Trocar a URL' : 'https://…', 'URL do webhook do Teams') +
         '<button type="submit" class="btn btn-sm btn-primario">' + ic('ph-check') + '<span>Salvar</span></button>' +
@@ -441,7 +458,7 @@
     }
     linhas += C.row('Aviso no portal', 'Sino e feed.', C.sw('cfg.notificacoes.canais.portal', canais.portal === true, 'Portal'));
 
-    var tabela = '<div class="cfg-matriz-caixa"><table class="cfg-matriz"><thead><tr><th scope="col">Evento</th>' +
+    var tabela = '<div class="cfg-avisos-caixa"><table class="cfg-avisos"><thead><tr><th scope="col">Evento</th>' +
       PAPEIS.map(function (p) { return '<th scope="col">' + esc(p[1]) + '</th>'; }).join('') + '</tr></thead><tbody>' +
       EVENTOS.map(function (e) {
         var linha = objeto(matriz[e[0]]);
@@ -471,6 +488,9 @@
       if (!r || typeof r !== 'object') return;
       if (!d.config.config || typeof d.config.config !== 'object') d.config.config = {};
       d.config.config[secao] = secao === 'notificacoes' ? semUrl(r) : r;
+      if (secao === 'notificacoes' && typeof r.teamsWebhookConfigurado === 'boolean') {
+        guardarSegredoNoPacote(d, 'teams', { configurado: r.teamsWebhookConfigurado, dica: r.teamsWebhookDica });
+      }
     };
   }
 
@@ -488,7 +508,7 @@
       if (!s) return undefined;
       return enviarSegredo(s, C.pedir('put', '/api/admin/ia/chave', { chave: s.valor }), {
         dados: ctx.dados,
-        aplicar: function (r) { ui().iaChave = { configurada: !!objeto(r).configurada, dica: objeto(r).dica == null ? null : objeto(r).dica }; },
+        aplicar: function (r, d) { guardarSegredoNoPacote(d, 'ia', r); },
         toast: function (r) { return 'Chave da IA guardada · ' + texto(objeto(r).dica); },
         icone: 'ph-key',
         render: true
@@ -497,7 +517,7 @@
     'ia-chave-remover': function (ctx) {
       return C.escrever(C.pedir('put', '/api/admin/ia/chave', { chave: null }), {
         dados: ctx.dados,
-        aplicar: function (r) { ui().iaChave = { configurada: !!objeto(r).configurada, dica: objeto(r).dica == null ? null : objeto(r).dica }; },
+        aplicar: function (r, d) { guardarSegredoNoPacote(d, 'ia', r); },
         toast: 'Chave da IA removida',
         icone: 'ph-key',
         render: true

@@ -138,7 +138,7 @@
   function renderPrioridade(dados) {
     var pr = config(dados, 'prioridade');
     var matriz = objeto(pr.matriz);
-    var tabela = '<div class="cfg-tabela-caixa"><table class="cfg-tabela cfg-matriz">' +
+    var tabela = '<div class="cfg-tabela-caixa"><table class="cfg-tabela cfg-prioridade">' +
       '<thead><tr><th scope="col">Impacto \\ urgência</th>' +
       URGENCIAS.map(function (u) { return '<th scope="col">' + esc(u[1]) + '</th>'; }).join('') + '</tr></thead><tbody>' +
       IMPACTOS.map(function (imp) {

@@ -36,7 +36,41 @@
     return lista(config.tipos).filter(function (t) { return t && typeof t === 'object' && t.ativo !== false; }).slice().sort(porPosicao);
   }
 
-  function variaveis(dados) {
+  // Os tipos a que a regra pode valer: com "todas valem", as linhas de Tipo restringem; com "ou", vale qualquer um.
+  function tiposDaRegra(tipos, modelo) {
+    var cl = lista(objeto(modelo).clausulas);
+    if (objeto(modelo).juncao === 'or' && cl.length > 1) return tipos;
+    return cl.reduce(function (ts, c) {
+      c = objeto(c);
+      if (c.campo !== 'tipo') return ts;
+      var slugs = (c.op === 'um_de' ? lista(c.valor) : [c.valor]).map(texto);
+      var tem = function (t) { return slugs.indexOf(texto(t.slug)) >= 0; };
+      if (c.op === 'igual' || c.op === 'um_de') return ts.filter(tem);
+      if (c.op === 'diferente') return ts.filter(function (t) { return !tem(t); });
+      return ts;
+    }, tipos);
+  }
+
+  // Uma chave pode ser seleção num tipo e texto noutro: valem os campos dos tipos da regra
+  // (todos, se nenhum deles tem a chave), e "é um de" só quando todos esses são seleção.
+  function variavelDoForm(chave, campos, daRegra) {
+    var usados = campos.filter(function (x) { return daRegra.indexOf(x.tipo) >= 0; });
+    if (!usados.length) usados = campos;
+    var tipo = texto(usados[0].campo.tipo);
+    if (!usados.every(function (x) { return texto(x.campo.tipo) === tipo; })) tipo = 'texto';
+    var v = { id: 'campos.' + chave, rotulo: texto(campos[0].campo.rotulo) || chave, tipo: tipo, form: true, valores: [] };
+    if (tipo === 'selecao') {
+      usados.forEach(function (x) {
+        lista(x.campo.opcoes).forEach(function (o) {
+          var t2 = texto(o);
+          if (!v.valores.some(function (y) { return y[0] === t2; })) v.valores.push([t2, t2]);
+        });
+      });
+    }
+    return v;
+  }
+
+  function variaveis(dados, modelo) {
     var config = objeto(objeto(dados).config);
     var tipos = tiposAtivos(config);
     var pedido = [
@@ -46,27 +80,19 @@
       { id: 'setor', rotulo: 'Setor de quem pede', valores: lista(config.setores).map(function (s) { return [texto(objeto(s).nome), texto(objeto(s).nome)]; }) },
       { id: 'confidencial', rotulo: 'Confidencial', valores: [[true, 'sim'], [false, 'não']], booleana: true }
     ];
-    var form = [];
+    var chaves = [];
     var porChave = {};
     tipos.forEach(function (t) {
       lista(objeto(t.formSchema).campos).forEach(function (f) {
         f = objeto(f);
         var chave = texto(f.chave);
         if (!chave) return;
-        var v = porChave[chave];
-        if (!v) {
-          v = { id: 'campos.' + chave, rotulo: texto(f.rotulo) || chave, tipo: texto(f.tipo), form: true, valores: [] };
-          porChave[chave] = v;
-          form.push(v);
-        }
-        if (f.tipo === 'selecao') {
-          lista(f.opcoes).forEach(function (o) {
-            var t2 = texto(o);
-            if (!v.valores.some(function (x) { return x[0] === t2; })) v.valores.push([t2, t2]);
-          });
-        }
+        if (!proprio.call(porChave, chave)) { porChave[chave] = []; chaves.push(chave); }
+        porChave[chave].push({ tipo: t, campo: f });
       });
     });
+    var daRegra = tiposDaRegra(tipos, modelo);
+    var form = chaves.map(function (k) { return variavelDoForm(k, porChave[k], daRegra); });
     return { pedido: pedido, formulario: form };
   }
 
@@ -224,6 +250,7 @@
   function $(id) { return document.getElementById(id); }
 
   function enviar(id, modelo, redesenhar) {
+    if (!completa(modelo)) return Promise.resolve(undefined);
     var pedido = C.pedir('patch', '/api/admin/regras/' + enc(id), { quando: gerarCondicao(modelo) });
     // Recusada, a condição volta a ser lida do que ficou guardado.
     var comRecusa = function () {
@@ -247,6 +274,9 @@
     var pronto = completa(modelo);
     if (aviso) aviso.hidden = pronto;
     if (!pronto) {
+      // A espera de uma tecla anterior levaria o modelo já incompleto: ela morre aqui.
+      clearTimeout(esperas[k]);
+      delete esperas[k];
       if (opcoes.render) M.render();
       return undefined;
     }
@@ -370,7 +400,7 @@
         '<button type="button" class="btn btn-sm" data-act="cond-simples" data-id="' + esc(id) + '">' + ic('ph-arrow-counter-clockwise') +
         '<span>Recomeçar no editor simples</span></button></div>';
     }
-    var vars = variaveis(dados);
+    var vars = variaveis(dados, modelo);
     var cl = modelo.clausulas;
     var linhas = cl.map(function (c, i) { return linhaClausula(regra, c, i, cl.length, modelo, vars); }).join('');
     var juntar = '';
@@ -486,7 +516,7 @@
       var i = Number(ctx.el.getAttribute('data-i'));
       var c = m.modelo.clausulas[i];
       if (!c) return undefined;
-      editar(c, ctx.el.getAttribute('data-k'), ctx.el, variaveis(ctx.dados));
+      editar(c, ctx.el.getAttribute('data-k'), ctx.el, variaveis(ctx.dados, m.modelo));
       var digitando = !!ctx.evento && ctx.evento.type === 'input';
       return aplicarModelo(m.regra.id, m.modelo, { esperar: digitando, render: !digitando });
     },

@@ -336,7 +336,9 @@
           aplicar: function (r, d) {
             if (!d.config.config || typeof d.config.config !== 'object') d.config.config = {};
             d.config.config[id] = r;
-          } };
+          },
+          // Trocar o endereço da IA pode descartar a chave: o pacote relido diz se ela ficou.
+          recarregar: id === 'ia' && p[2] === 'endpoint' };
       case 'tipo':
         if (p.length < 3 || !id || !campo) return null;
         var tipo = porId(cfg.tipos, id);
