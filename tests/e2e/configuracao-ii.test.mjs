@@ -1,7 +1,7 @@
 // Prazos, Modelo de decisão, Vandro, Notificações e Papéis na janela de verdade
-// contra o serviço local: um campo de cada seção continua mudado depois de reabrir
-// o programa; a chave do Vandro é guardada e testada sem voltar à tela; quem é
-// desativada em Papéis não entra mais.
+// contra o serviço local: um campo de cada seção (e o workspace do Vandro)
+// continua mudado depois de reabrir o programa; a chave do Vandro é guardada e
+// testada sem voltar à tela; quem é desativada em Papéis não entra mais.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { esperar } from "./apoio/webdriver.mjs";
@@ -9,6 +9,7 @@ import { EMAIL, abrirNaEntrada, abrirSecao, capturarNosDoisTemas, clicar, confir
 
 const TEREZA = "tereza.lima@empresa.example";
 const CHAVE_VANDRO = "ws01.E2eXx8Cc7Vv6Bb5Nn4-e2e9";
+const WORKSPACE_VANDRO = "ws-operacoes-e2e";
 
 const artefatos = servicoDoArquivo("configuracao");
 
@@ -81,6 +82,17 @@ test("a administradora muda um campo de cada seção de prazos, integração e p
     await escolher(s, "cfg.vandro.reconciliacaoMin", "30");
     await salvo(s, "cfg.vandro.reconciliacaoMin");
     mudancas.push(["vandro", "cfg.vandro.reconciliacaoMin", "30", (c) => c.config.vandro.reconciliacaoMin === 30]);
+    // O workspace salva ao sair do campo: digitado de verdade e deixado com Tab.
+    const workspace = porCfg("espaco.vandroWorkspaceId");
+    await esperarElemento(s, workspace);
+    await s.executar("var e = document.querySelector(arguments[0]); e.focus(); e.select();", workspace);
+    await s.digitar(await s.elemento(workspace), WORKSPACE_VANDRO);
+    await s.teclar("\uE004");
+    // "Salvo" ainda pode ser do campo anterior: quem diz é o serviço.
+    await esperar(async () => (await lerNoServico(s, "/api/admin/config")).espaco.vandroWorkspaceId === WORKSPACE_VANDRO, 15000).catch(() =>
+      assert.fail("o workspace do Vandro não foi salvo ao sair do campo"),
+    );
+    mudancas.push(["vandro", "espaco.vandroWorkspaceId", WORKSPACE_VANDRO, (c) => c.espaco.vandroWorkspaceId === WORKSPACE_VANDRO]);
 
     await abrirSecao(s, "notificacoes");
     await clicar(s, porCfg("cfg.notificacoes.canais.teams"));

@@ -1,12 +1,17 @@
 // As telas de trabalho na janela de verdade contra o serviço local: quem pede
 // abre um pedido pelo formulário com a classificação aplicada; quem tria aceita
 // e mescla pela triagem do Console da fila e troca o período do Painel; o gestor
-// aprova e nega em Aprovações. Cada passo confere o estado no serviço e na tela.
+// aprova e nega em Aprovações; aprovado, um pedido de aceite automático vai
+// direto para a fila do time, e a linha dele no Console cabe na largura mínima
+// da janela. Cada passo confere o estado no serviço e na tela.
 // Capturas de cada tela nos dois temas ficam nos artefatos.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, esperarElemento, existe, lerNoServico, noServico, servicoDoArquivo } from "./apoio/jornada.mjs";
+import {
+  EMAIL, abrirSecao, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, entrarPorCodigo, esperarElemento, existe, lerNoServico,
+  noServico, pedirNoServico, porCfg, servicoDoArquivo,
+} from "./apoio/jornada.mjs";
 
 // O pedido que Lia abre no primeiro teste; a triagem de Rafael o encontra.
 let novoNumero = null;
@@ -156,6 +161,140 @@ test("o gestor aprova um pedido e nega outro em Aprovações", async () => {
     await esperar(async () => (await contador()) === antes - 2, 15000).catch(async () =>
       assert.fail(`o contador do menu mostra ${await contador()}, esperado ${antes - 2}`),
     );
+  } finally {
+    await s.fechar();
+  }
+});
+
+// O pedido de aceite automático que o gestor aprova; o Console estreito o procura.
+let aprovadoNumero = null;
+const TEREZA = "tereza.lima@empresa.example";
+const MARCOS = "marcos.souza@empresa.example";
+const LABELS = ["hardware", "compras", "diretoria"];
+
+test("aprovado, o pedido de um tipo com aceite automático pula a triagem e chega à fila do time", async () => {
+  // A administradora liga o aceite automático do tipo pela tela; uma regra dá três labels ao pedido.
+  let s = await entrarComo(TEREZA);
+  try {
+    const cfg = await lerNoServico(s, "/api/admin/config");
+    const tipo = cfg.tipos.find((t) => t.slug === "equipamento");
+    assert.ok(tipo && tipo.exigeAprovacao && !tipo.aceiteAutomatico, "equipamento pede aprovação e ainda não tem aceite automático");
+    await abrirSecao(s, "catalogo");
+    await clicar(s, `#view [data-act=abrir][data-id='tipo:${tipo.id}']`);
+    await clicar(s, porCfg(`tipo.${tipo.id}.aceiteAutomatico`));
+    await esperar(async () => (await lerNoServico(s, "/api/admin/config")).tipos.find((t) => t.id === tipo.id).aceiteAutomatico === true, 15000).catch(
+      () => assert.fail("o aceite automático do tipo não foi salvo"),
+    );
+
+    const suporte = cfg.caminhos.find((c) => c.slug === "suporte");
+    const regra = await pedirNoServico(s, "POST", "/api/admin/regras", {
+      quando: { "==": [{ var: "tipo" }, "equipamento"] },
+      caminhoId: suporte.id,
+    });
+    assert.ok(regra.ok, `a regra foi criada: ${regra.message}`);
+    const comLabels = await pedirNoServico(s, "PATCH", "/api/admin/regras/" + regra.ok.id, { labels: LABELS });
+    assert.ok(comLabels.ok, `a regra ganhou as labels: ${comLabels.message}`);
+  } finally {
+    await s.fechar();
+  }
+
+  // Marcos, de Operações, abre pelo formulário: o pedido espera o gestor do setor.
+  s = await entrarPorCodigo(MARCOS);
+  try {
+    await s.executar("document.activeElement && document.activeElement.blur()");
+    await s.teclar("c");
+    await esperarElemento(s, "#novoDlg[open] #novoTitulo");
+    await s.digitar(await s.elemento("#novoTitulo"), "Notebook para a conferência de cargas");
+    await clicar(s, "#novoDlg [data-nv-tipo=equipamento]");
+    await esperar(() => s.executar("var b = document.querySelector('#novoDlg [data-nv-tipo=equipamento]'); return b && b.getAttribute('aria-pressed') === 'true';"), 10000);
+    await esperarElemento(s, "#novoDlg [data-nv-campo=justificativa]");
+    await s.digitar(await s.elemento("#novoDlg [data-nv-campo=justificativa]"), "O da doca 3 não liga mais.");
+    await clicar(s, "#novoEnviar");
+    await esperar(async () => /^#\/p\/PED-\d+$/.test(await hash(s)), 20000).catch(async () =>
+      assert.fail(`não abriu a página do pedido novo (${await hash(s)}; ${await s.executar("var e = document.getElementById('novoErro'); return e ? e.textContent : ''")})`),
+    );
+    aprovadoNumero = (await hash(s)).slice(4);
+    const aberto = await noServico(s, aprovadoNumero);
+    assert.equal(aberto.tipo.slug, "equipamento");
+    assert.equal(aberto.status, "aprovacao");
+  } finally {
+    await s.fechar();
+  }
+
+  s = await entrarComo(EMAIL.otavio);
+  try {
+    await s.executar("location.hash = '#/aprovacoes'");
+    await clicar(s, `#view [data-act=aprovar][data-id='${aprovadoNumero}']`);
+    const aprovado = await esperar(async () => {
+      const p = await noServico(s, aprovadoNumero);
+      return p.status !== "aprovacao" && p;
+    }, 15000);
+    assert.equal(aprovado.status, "fila", "aprovado, entra direto na fila");
+    assert.equal(aprovado.caminho.slug, "suporte");
+    await esperar(async () => !(await existe(s, `#view [data-act=aprovar][data-id='${aprovadoNumero}']`)), 15000);
+  } finally {
+    await s.fechar();
+  }
+
+  // Quem atende o vê na fila como "Na fila", e a triagem não o tem.
+  s = await entrarComo(EMAIL.bruna);
+  try {
+    await s.executar("location.hash = '#/fila'");
+    const linha = `#view .fila-linha[data-row='${aprovadoNumero}']`;
+    await esperarElemento(s, linha);
+    const estado = await s.executar("return document.querySelector(arguments[0] + ' .status-dot').getAttribute('aria-label')", linha);
+    assert.match(estado, /^Na fila\b/);
+    await s.executar("location.hash = '#/fila?aba=triagem'");
+    await esperar(() => s.executar("var p = document.querySelector('#view .pagina.fila'); return !!p && p.getAttribute('data-fila-aba') === 'triagem';"), 20000);
+    await esperarElemento(s, "#view .fila-triagem [data-open]");
+    assert.equal(await existe(s, `#view .fila-triagem [data-numero='${aprovadoNumero}']`), false, `${aprovadoNumero} não está na triagem`);
+  } finally {
+    await s.fechar();
+  }
+});
+
+test("na largura mínima da janela cada linha do Console mostra caminho e idade, e o +n das labels tem foco e nome", async () => {
+  assert.ok(aprovadoNumero, "o teste anterior abriu o pedido com três labels");
+  const s = await entrarComo(EMAIL.rafael);
+  try {
+    await s.redimensionar(960, 640);
+    await esperar(async () => (await s.executar("return window.innerWidth")) <= 960, 10000).catch(async () =>
+      assert.fail(`a janela não ficou estreita: ${await s.executar("return window.innerWidth + 'x' + window.innerHeight")}`),
+    );
+    await s.executar("location.hash = '#/fila'");
+    const linha = `#view .fila-linha[data-row='${aprovadoNumero}']`;
+    await esperarElemento(s, linha);
+
+    // Cada linha, trazida à vista: caminho e idade com texto, desenhados e dentro da linha e da janela.
+    const problemas = await s.executar(
+      "var ruins = [], largura = window.innerWidth;" +
+        "document.querySelectorAll('#view .fila-linha').forEach(function (l) {" +
+        "  l.scrollIntoView({ block: 'center' });" +
+        "  var r = l.getBoundingClientRect();" +
+        "  ['.fila-rota', '.pl-idade'].forEach(function (sel) {" +
+        "    var e = l.querySelector(sel), b = e && e.getBoundingClientRect();" +
+        "    if (!e || !e.textContent.trim() || getComputedStyle(e).display === 'none' || getComputedStyle(e).visibility === 'hidden' ||" +
+        "        b.width < 8 || b.height < 8 || b.left < r.left - 1 || b.right > r.right + 1 || b.right > largura + 1 || b.bottom > r.bottom + 1)" +
+        "      ruins.push(l.getAttribute('data-row') + ' ' + sel + ' ' + (b ? Math.round(b.left) + '..' + Math.round(b.right) + ' de ' + Math.round(r.left) + '..' + Math.round(r.right) : 'ausente'));" +
+        "  });" +
+        "});" +
+        "return { linhas: document.querySelectorAll('#view .fila-linha').length, ruins: ruins };",
+    );
+    assert.ok(problemas.linhas > 1, "o Console tem linhas");
+    assert.deepEqual(problemas.ruins, [], "caminho ou idade somem na largura mínima");
+
+    // Do botão da linha, Tab leva ao +n, que diz quais labels ficaram de fora.
+    const p = await noServico(s, aprovadoNumero);
+    assert.deepEqual(p.labels, LABELS);
+    await s.executar("var b = document.querySelector(arguments[0] + ' [data-open]'); b.scrollIntoView({ block: 'center' }); b.focus();", linha);
+    await s.teclar("\uE004");
+    const foco = await s.executar(
+      "var a = document.activeElement; return { mais: a.classList.contains('fila-mais'), linha: a.closest('.fila-linha') && a.closest('.fila-linha').getAttribute('data-row'), nome: a.getAttribute('aria-label'), texto: a.textContent.trim() };",
+    );
+    assert.deepEqual(foco, { mais: true, linha: aprovadoNumero, nome: `Mais 1 label: ${p.labels.slice(2).join(", ")}`, texto: "+1" });
+    const vistas = await s.executar("return Array.from(document.querySelectorAll(arguments[0] + ' .fila-labels .label:not(.fila-mais)')).map(function (e) { return e.textContent.trim(); })", linha);
+    assert.deepEqual(vistas, p.labels.slice(0, 2));
+    await capturar(s, "fila-estreita");
   } finally {
     await s.fechar();
   }

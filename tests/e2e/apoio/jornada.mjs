@@ -54,6 +54,39 @@ export async function entrarComo(email, binario = process.env.MARLUNE_BIN) {
   }
 }
 
+// Entra pelo e-mail e pelo código que o serviço do arquivo mandou: para quem não
+// está no "Entrar como".
+export async function entrarPorCodigo(email, binario = process.env.MARLUNE_BIN) {
+  const s = await abrirNaEntrada(binario);
+  try {
+    const preencher = (seletor, texto) =>
+      s.executar(
+        "var e = document.querySelector(arguments[0]); e.focus(); e.value = arguments[1]; e.dispatchEvent(new Event('input', { bubbles: true }));",
+        seletor,
+        texto,
+      );
+    // Depois da recarga da saída, a tela de entrada ainda pode estar se desenhando.
+    await esperar(async () => (await naEntrada(s)) && (await s.executar("return !!document.getElementById('loginEmail')")), 20000);
+    await preencher("#loginEmail", email);
+    await s.clicar(await s.elemento("form[data-submit=login-enviar] button[type=submit]"));
+    await esperar(() => s.executar("return !!document.getElementById('loginCodigo')"), 20000);
+    const codigo = servicoAtual.codigoPara(email);
+    assert.match(String(codigo), /^\d{6}$/, `código para ${email}`);
+    await preencher("#loginCodigo", codigo);
+    // Com seis dígitos a tela pode enviar sozinha; senão, envia o formulário.
+    await new Promise((r) => setTimeout(r, 300));
+    await s.executar(
+      "var f = document.querySelector('form[data-submit=login-verificar]');" +
+        "var b = f && f.querySelector('button[type=submit]'); if (b && !b.disabled) f.requestSubmit(b);",
+    );
+    await esperar(() => naAplicacao(s), 20000);
+    return s;
+  } catch (e) {
+    await s.fechar();
+    throw e;
+  }
+}
+
 // Um GET no serviço pela ponte, como a tela faz.
 export async function lerNoServico(s, caminho) {
   const r = await s.executarAssincrono(
@@ -126,16 +159,18 @@ export const existe = (s, seletor) => s.executar("return !!document.querySelecto
 export const esperarElemento = (s, seletor, ms = 20000) =>
   esperar(() => existe(s, seletor), ms).catch(() => assert.fail(`não apareceu: ${seletor}`));
 
+// O serviço do arquivo: a caixa de saída dele tem os códigos de entrada.
+let servicoAtual = null;
+
 // Sobe o serviço local antes dos testes do arquivo e o derruba no fim; devolve a pasta das capturas.
 export function servicoDoArquivo(pasta) {
   const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), pasta);
-  let servico;
   before(async () => {
     mkdirSync(artefatos, { recursive: true });
-    servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
+    servicoAtual = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
   });
   after(async () => {
-    if (servico) await servico.parar();
+    if (servicoAtual) await servicoAtual.parar();
   });
   return artefatos;
 }

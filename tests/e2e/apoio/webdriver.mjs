@@ -176,6 +176,10 @@ export class Sessao {
   clicar(id) {
     return this.pedir("POST", `/element/${id}/click`, {});
   }
+  // A janela de verdade no tamanho dado (o shell não deixa passar do mínimo).
+  redimensionar(largura, altura) {
+    return this.pedir("POST", "/window/rect", { width: largura, height: altura });
+  }
   async captura(arquivo) {
     const b64 = await this.pedir("GET", "/screenshot");
     writeFileSync(arquivo, Buffer.from(b64, "base64"));
