@@ -195,6 +195,12 @@ ALTER TABLE pedidos ADD COLUMN aceite_automatico INTEGER NOT NULL DEFAULT 0;
 UPDATE pedidos SET aceite_automatico = (SELECT aceite_automatico FROM tipos WHERE tipos.id = pedidos.tipo_id)
   WHERE status = 'aprovacao';
 )SQL";
+// O aviso de prazo em risco sai uma vez por prazo: guarda-se de que prazo (início e tamanho) já se avisou.
+constexpr const char* ESQUEMA_V10 = R"SQL(
+CREATE TABLE avisos_prazo (
+  pedido_id INTEGER PRIMARY KEY REFERENCES pedidos(id), sla_inicio INTEGER NOT NULL, prazo_min INTEGER NOT NULL,
+  avisado_em INTEGER NOT NULL);
+)SQL";
 }  // namespace
 
 void copiarTasksVandro(Banco& db) {
@@ -225,6 +231,7 @@ bool prepararEsquema(Banco& db) {
     copiarTasksVandro(db);
   }
   if (versao < 9) db.script(ESQUEMA_V9);
+  if (versao < 10) db.script(ESQUEMA_V10);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -223,6 +223,7 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
         // Antes de qualquer leitura, para que nenhuma resposta mostre um prazo de confirmação já vencido.
         Transacao t(c.db());
         encerrarVencidos(c);
+        if (s.vezDeConferirPrazos(c.agora)) avisarPrazosEmRisco(c);
         t.confirmar();
       }
       std::string chave, corpoHash;

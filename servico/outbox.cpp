@@ -72,6 +72,10 @@ void aplicarEstadoTask(Ctx& c, Pedido& p, const std::string& estado, const std::
   p.status = *status;
   historico(c, p, std::nullopt, "vandro",
             "task " + p.vinculoCode.value_or("") + " movida para " + rotuloEstadoTask(estado) + " no Vandro" + origem);
+  // Quem atende fica sabendo do que mudou no Vandro: ninguém daqui fez a mudança.
+  const std::string n = numeroTexto(p.numero);
+  if (p.status == "fila") avisarAtendentes(c, p, n + " voltou para a fila no Vandro", "ph-queue", "fila");
+  else if (p.status == "atendimento") avisarAtendentes(c, p, n + " está em atendimento no Vandro", "ph-user", "atendimento");
 }
 
 std::optional<Pedido> pedidoDaTask(Ctx& c, std::int64_t espaco, const std::string& code) {

@@ -101,13 +101,17 @@ std::string minutosTexto(std::int64_t m) {
 }
 }  // namespace
 
+std::int64_t prazoResolucaoMin(const Referencia& r, const Pedido& p) {
+  const Tipo* t = r.tipos.contains(p.tipoId) ? &r.tipos.at(p.tipoId) : nullptr;
+  return t && t->resolucaoMin ? *t->resolucaoMin : r.nivel(r.espacos.at(p.espacoId), p.nivel).resolucaoMin;
+}
+
 Calculo Quadro::base(const Pedido& p) {
   const auto& r = c_.ref();
   const Espaco& e = r.espacos.at(p.espacoId);
-  const Tipo* t = r.tipos.contains(p.tipoId) ? &r.tipos.at(p.tipoId) : nullptr;
   Nivel n = r.nivel(e, p.nivel);
   Calculo k;
-  k.prazoMin = t && t->resolucaoMin ? *t->resolucaoMin : n.resolucaoMin;
+  k.prazoMin = prazoResolucaoMin(r, p);
   k.primeiraRespostaMin = n.primeiraRespostaMin;
   // Sem pausa em "aguardando", o tempo parado conta como qualquer outro.
   bool pausa = pausaAguardando(e);
@@ -236,6 +240,23 @@ void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std:
   // A caixa de saída guarda só os códigos de entrada; os avisos por e-mail e Teams aparecem no log.
   if (email && p && ligado("email", true)) log("aviso por e-mail para " + p->email + ": " + texto);
   if (p && ligado("teams", false)) log("aviso no Teams para " + p->nome + ": " + texto);
+}
+
+std::vector<std::int64_t> quemAtende(const Ctx& c, const Pedido& p) {
+  if (p.responsavelId && p.status != "fila") return {*p.responsavelId};
+  // Na fila o pedido é de quem atende o caminho; o papel de atendente é do espaço do caminho.
+  std::vector<std::int64_t> v;
+  const std::int64_t espaco = c.ref().caminhos.at(p.caminhoId).espacoId;
+  for (const auto& [k, papel] : c.ref().papeis)
+    if (k.second == espaco && papel == "atendente")
+      if (const Pessoa* pessoa = c.ref().pessoa(k.first); pessoa && pessoa->ativo) v.push_back(k.first);
+  return v;
+}
+
+void avisarAtendentes(Ctx& c, const Pedido& p, const std::string& texto, const std::string& icone, const char* evento) {
+  if (!avisa(c.ref().espacos.at(p.espacoId), evento, "atendente")) return;
+  for (auto id : quemAtende(c, p))
+    if (!c.eu || id != c.eu->id) notificar(c, id, texto, icone, p.numero, false);
 }
 
 void criarVinculo(Ctx& c, Pedido& p) {

@@ -70,6 +70,9 @@ struct Calculo {
 
 // Contas de um momento: extras por pedido, posições na fila e cálculos, feitos uma vez por resposta.
 // Depois de mudar um pedido, um Quadro novo enxerga o estado novo.
+// Tamanho do prazo de resolução: o do tipo, quando há, senão o do nível.
+std::int64_t prazoResolucaoMin(const Referencia& r, const Pedido& p);
+
 class Quadro {
  public:
   explicit Quadro(Ctx& c);
@@ -110,12 +113,20 @@ void historico(Ctx& c, const Pedido& p, std::optional<std::int64_t> ator, const 
 bool avisa(const Espaco& e, const char* evento, const char* papel);
 void notificar(Ctx& c, std::int64_t pessoa, const std::string& texto, const std::string& icone,
                std::optional<std::int64_t> numero, bool email);
+// Quem atende: na fila ou sem ninguém cuidando, os atendentes do espaço do caminho; senão, o responsável.
+// Quem fez a ação não é avisado do que fez.
+std::vector<std::int64_t> quemAtende(const Ctx& c, const Pedido& p);
+void avisarAtendentes(Ctx& c, const Pedido& p, const std::string& texto, const std::string& icone, const char* evento);
 void criarVinculo(Ctx& c, Pedido& p);
 
 // Quando um pedido resolvido sem resposta de quem pediu se encerra sozinho.
 std::int64_t fechaSozinhoEm(const Espaco& e, std::int64_t resolvidoEm);
 // Encerra os resolvidos cujo prazo de confirmação passou; roda antes de cada chamada com sessão.
 void encerrarVencidos(Ctx& c);
+// Avisa, uma vez por prazo, os pedidos ativos que chegaram ao alerta de risco do espaço; roda junto.
+void avisarPrazosEmRisco(Ctx& c);
+// Os dados de exemplo chegam com prazos já em risco: contam como avisados, para não virarem uma enxurrada de avisos.
+void marcarPrazosJaAvisados(Ctx& c);
 std::string vandroBase(const Servico& s);
 
 }  // namespace servico

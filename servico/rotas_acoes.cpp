@@ -116,6 +116,7 @@ json aprovacao(Ctx& c, Quadro& q, Pedido& p) {
       criarVinculo(c, p);
       avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na fila de " + k.nomeCompleto,
                          "ph-check-square", "fila");
+      avisarAtendentes(c, p, numeroTexto(p.numero) + " entrou na fila de " + k.nomeCompleto, "ph-queue", "fila");
     } else {
       if (e.config.value("espaco", json::object()).value("criarTask", "depois_da_triagem") == "ao_rotear") criarVinculo(c, p);
       avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " foi aprovado e entrou na triagem", "ph-check-square", "triagem");
@@ -140,6 +141,7 @@ json aceitar(Ctx& c, Quadro& q, Pedido& p) {
             json::array({{{"texto", "aceitou na fila de "}, {"negrito", false}}, {{"texto", k.nomeCompleto}, {"negrito", true}}}));
   if (p.vinculoCode) historico(c, p, std::nullopt, "vandro", "task " + *p.vinculoCode + " criada no Vandro");
   avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " entrou na fila de " + k.nomeCompleto, "ph-check-circle", "fila");
+  avisarAtendentes(c, p, numeroTexto(p.numero) + " entrou na fila de " + k.nomeCompleto, "ph-queue", "fila");
   return nullptr;
 }
 
@@ -155,6 +157,12 @@ json redirecionar(Ctx& c, Quadro& q, Pedido& p) {
   historico(c, p, c.eu->id, "redirecionado", "redirecionou de " + antigo.nomeCompleto + " para " + novo->nomeCompleto,
             json::array({{{"texto", "redirecionou para "}, {"negrito", false}}, {{"texto", novo->nomeCompleto}, {"negrito", true}}}));
   avisarSolicitantes(c, q, p, numeroTexto(p.numero) + " mudou para " + novo->nomeCompleto, "ph-arrow-bend-up-right", "fila");
+  // Na fila, quem atende o caminho novo passa a ter o pedido; em atendimento, o responsável fica sabendo.
+  Pedido movido = p;
+  movido.caminhoId = novo->id;
+  if (p.status == "fila" || p.status == "atendimento")
+    avisarAtendentes(c, movido, numeroTexto(p.numero) + " mudou para " + novo->nomeCompleto, "ph-arrow-bend-up-right",
+                     p.status == "fila" ? "fila" : "atendimento");
   return nullptr;
 }
 
@@ -224,6 +232,9 @@ json pedirInfo(Ctx& c, Quadro& q, Pedido& p) {
   c.db().executar("UPDATE pedidos SET primeira_resposta_em = COALESCE(primeira_resposta_em, ?) WHERE id = ?", c.agora, p.id);
   historico(c, p, c.eu->id, "pedir_info", "pediu informação; o prazo ficou pausado");
   avisarSolicitantes(c, q, p, "O time precisa de você em " + numeroTexto(p.numero), "ph-eye", "aguardando");
+  // Sem responsável o pedido ainda é da triagem: não há quem atenda para avisar.
+  if (p.responsavelId)
+    avisarAtendentes(c, p, numeroTexto(p.numero) + " aguarda a resposta de quem pediu", "ph-hourglass", "aguardando");
   return nullptr;
 }
 
@@ -314,6 +325,8 @@ json reabrir(Ctx& c, Quadro&, Pedido& p) {
       "UPDATE pedidos SET pausa_min = pausa_min + ?, resolvido_em = NULL, encerrado_em = NULL, responsavel_id = NULL, "
       "status_anterior = NULL WHERE id = ?",
       minutosUteis(desde, c.agora, e.calendario), p.id);
+  // Reaberto, o pedido ganha um prazo novo: o risco dele pode ser avisado de novo.
+  c.db().executar("DELETE FROM avisos_prazo WHERE pedido_id = ?", p.id);
   historico(c, p, c.eu->id, "reaberto", "reabriu o pedido");
   avisarTriadores(c, p, numeroTexto(p.numero) + " foi reaberto", "ph-arrows-clockwise");
   return nullptr;

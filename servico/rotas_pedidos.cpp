@@ -284,6 +284,8 @@ Resposta abrir(Ctx& c) {
     for (const auto& [k, papel] : r.papeis)
       if (k.second == e->id && (papel == "admin" || papel == "triador"))
         notificar(c, k.first, numeroTexto(numero) + " chegou na triagem", "ph-tray", numero, false);
+  } else if (status == "fila") {
+    avisarAtendentes(c, p, numeroTexto(numero) + " entrou na fila de " + destino.caminho->nomeCompleto, "ph-queue", "fila");
   }
   Quadro q(c);
   const Caminho& cam = r.caminhos.at(p.caminhoId);

@@ -5,6 +5,7 @@
 #include "esquema.hpp"
 #include "http.hpp"
 #include "outbox.hpp"
+#include "pedido.hpp"
 #include "rotas.hpp"
 #include "semente.hpp"
 
@@ -98,6 +99,14 @@ void Servico::abrir() {
     log(opcoes_.resetar ? "banco recriado com os dados de exemplo" : "banco novo com os dados de exemplo");
   }
   recarregarReferencia();
+  if (vazio) {
+    static const httplib::Request semRequisicao;
+    Ctx c{*this, semRequisicao, "semente"};
+    c.agora = agora();
+    Transacao t(*db_);
+    marcarPrazosJaAvisados(c);
+    t.confirmar();
+  }
 }
 
 void Servico::recarregarReferencia() {
@@ -105,6 +114,13 @@ void Servico::recarregarReferencia() {
   if (ref_) aposentadas_.push_back(std::move(ref_));
   ref_ = std::move(nova);
   mudou_ = true;
+}
+
+bool Servico::vezDeConferirPrazos(std::int64_t agora) {
+  // Relógio que voltou também confere: o minuto guardado já não diz nada.
+  if (prazosConferidosEm_ && agora >= *prazosConferidosEm_ && agora - *prazosConferidosEm_ < 60) return false;
+  prazosConferidosEm_ = agora;
+  return true;
 }
 
 void Servico::comecarChamada() {

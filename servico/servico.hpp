@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -46,6 +47,8 @@ class Servico {
   bool referenciaMudou() const { return mudou_; }
   std::int64_t agora() const { return relogio_(); }
   std::string novoRequestId();
+  // O risco dos prazos anda em minutos úteis: basta conferir uma vez por minuto do relógio (com a trava).
+  bool vezDeConferirPrazos(std::int64_t agora);
 
   // Grava a linha da caixa de saída e a mostra na saída padrão.
   void enviarEmail(const std::string& para, const std::string& linha);
@@ -57,6 +60,7 @@ class Servico {
   std::unique_ptr<Referencia> ref_;
   std::vector<std::unique_ptr<Referencia>> aposentadas_;
   bool mudou_ = false;
+  std::optional<std::int64_t> prazosConferidosEm_;
   std::mutex trava_;
   std::mutex travaId_;
   std::uint64_t sequencia_ = 0;

@@ -308,8 +308,9 @@ TEST_F(Admin, PoliticaDeSlaDoTipoVoltaANenhuma) {
     ASSERT_EQ(limpa.status, 200) << limpa.body.dump();
     EXPECT_TRUE(limpa.data()["politicaSlaId"].is_null()) << nenhuma.dump();
   }
-  for (const auto& t : pacote(tereza)["tipos"])
+  for (const auto& t : pacote(tereza)["tipos"]) {
     if (t["slug"] == "software") EXPECT_TRUE(t["politicaSlaId"].is_null()) << "o pacote relido também";
+  }
   EXPECT_EQ(enviar("PATCH", tipo, {{"politicaSlaId", "999999"}}, tereza).body["error"]["campo"], "politicaSlaId");
 }
 

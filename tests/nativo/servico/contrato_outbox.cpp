@@ -128,6 +128,43 @@ TEST_F(Outbox, TaskMovidaNoVandroMoveOPedidoPeloWebhook) {
   EXPECT_EQ(outro.Get("/v1/tasks")->status, 401);
 }
 
+// Ninguém daqui moveu a task: quem atende fica sabendo pelo aviso, conforme a matriz.
+TEST_F(Outbox, TaskMovidaNoVandroAvisaQuemAtende) {
+  ASSERT_EQ(enviar("PUT", "/api/admin/vandro/webhook-segredo", {{"segredo", SEGREDO}}, admin_).status, 200);
+  std::string bruna = entrar("bruna.costa");
+  auto avisos = [&](const std::string& n, const std::string& texto) {
+    int k = 0;
+    Resp r = ler("/api/notificacoes?limite=100", bruna);
+    for (const auto& i : r.data()["itens"])
+      k += i.value("numero", "") == n && i["texto"] == texto;
+    return k;
+  };
+  // PED-1023 está em atendimento: de volta a "A fazer", entra na fila e a atendente do espaço é avisada.
+  struct Caso {
+    const char* numero;
+    bool ligado;
+  } casos[] = {{"PED-1023", true}, {"PED-1061", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.numero);
+    ASSERT_EQ(enviar("PATCH", "/api/admin/config/notificacoes", {{"matriz", {{"fila", {{"atendente", caso.ligado}}}}}}, admin_)
+                  .status,
+              200);
+    json p = pedido(caso.numero);
+    ASSERT_EQ(p["status"], "atendimento");
+    std::string code = p["vinculo"]["code"].get<std::string>();
+    ASSERT_EQ(vandro_->Patch("/v1/tasks/" + code, json{{"estado", "a_fazer"}}.dump(), "application/json")->status, 200);
+    ASSERT_TRUE(ate([&] { return pedido(caso.numero)["status"] == "fila"; })) << pedido(caso.numero)["status"];
+    // A inbox grava fora de transação: o aviso pode chegar um instante depois do status.
+    const std::string texto = std::string(caso.numero) + " voltou para a fila no Vandro";
+    if (caso.ligado) {
+      EXPECT_TRUE(ate([&] { return avisos(caso.numero, texto) == 1; }));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      EXPECT_EQ(avisos(caso.numero, texto), 0);
+    }
+  }
+}
+
 TEST_F(Outbox, ReconciliacaoAchaTaskApagadaSemWebhook) {
   std::string code = pedido("PED-1034")["vinculo"]["code"].get<std::string>();
   ASSERT_TRUE(ate([&] { return !ler("/api/admin/vandro/status", admin_).data()["reconciliacao"]["ultimaEm"].is_null(); }));
