@@ -17,7 +17,7 @@ for (const esquema of ['dark', 'light']) {
     await esperarAte(p, () => !!document.querySelector('.pap-convite'));
     assert.deepEqual(await violacoes(p), [], 'lista e convite aberto');
 
-    await p.click('.pap-linha[data-id="p1"] [data-act="pessoa-desativar"]');
+    await p.click('.pap-linha[data-id="1"] [data-act="pessoa-desativar"]');
     await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
     assert.deepEqual(await violacoes(p), [], 'diálogo de desativar');
   });

@@ -39,7 +39,7 @@ export function pacote(destino = 'vandro') {
     ],
     caminhosInativos: [cam('c8', 'Antiga', 'Antiga', 0, null, { ativo: false, cor: '#30a46c' })],
     regras: [
-      { id: 'r9', ordem: 9, fixa: true, quando: true, descricao: 'senão', caminhoId: 'c1' },
+      { id: 'r9', ordem: 9, fixa: true, quando: null, descricao: 'senão', caminhoId: 'c1' },
       { id: 'r2', ordem: 2, quando: { '==': [1, 1] }, descricao: 'sempre', caminhoId: 'c6', prioridadeMinima: 'P2' },
       { id: 'r1', ordem: 1, quando: { '==': [{ var: 'tipo' }, 'acesso'] }, descricao: 'Tipo é Acesso', caminhoId: 'c3', exigeAprovacao: true },
       { id: 'r3', ordem: 3, quando: { '==': [{ var: 'campos.sumido' }, 'x'] }, descricao: 'sumido é x', caminhoId: 'c7',

@@ -11,10 +11,10 @@ export function pacote() {
     },
     setores: [{ id: 'd1', nome: 'Financeiro' }, { id: 'd2', nome: 'Operações' }, { id: 'd9', nome: 'Tecnologia' }],
     calendario: { diasSemana: [1, 2, 3, 4, 5, 6], inicio: '09:00', fim: '17:00', feriadosRegioes: ['BR'] },
-    config: { sla: { pausaAguardando: false }, vandro: { reconciliarMin: 15 } },
+    config: { sla: { pausa: { aguardando: false } }, vandro: { reconciliacaoMin: 15 } },
     tipos: [{ id: 't1', nome: 'Acesso', quemPodeAbrir: 'todos', setoresPermitidos: [], formSchema: { campos: [] } }],
     caminhos: [{ id: 'c1', nome: 'Suporte', pedidosAbertos: 4, vandro: { teamId: 'T1', projectId: null, labelIds: ['L1'] } }, { id: 'c2', nome: 'Redes' }],
-    arvore: [{ id: 'c1', nome: 'Suporte', filhos: [{ id: 'c2', nome: 'Redes', filhos: [] }] }],
+    arvore: [{ id: 'c1', filhos: [{ id: 'c2', filhos: [] }] }],
     regras: [],
   };
 }

@@ -21,12 +21,15 @@ export function item(n, extra = {}) {
   };
 }
 
+// Em /api/filas o time vem em `time.key`, não no caminho.
+const naFila = ({ timeKey, ...c }, ativo) => ({ ...c, ativo });
+
 export const FILAS = {
   total: 57,
   caminhos: [
-    { caminho: { ...SUPORTE, ativo: true }, time: { key: 'SUP' }, wip: { ativos: 3, limite: 6 }, ordemGerenciada: true },
-    { caminho: { ...REDES, ativo: true }, time: { key: null }, wip: { ativos: 1 }, ordemGerenciada: false },
-    { caminho: { ...VELHO, ativo: false }, time: { key: 'OLD' }, wip: { ativos: 2 }, ordemGerenciada: false },
+    { caminho: naFila(SUPORTE, true), time: { key: 'SUP' }, wip: { ativos: 3, limite: 6 }, ordemGerenciada: true },
+    { caminho: naFila(REDES, true), time: { key: null }, wip: { ativos: 1 }, ordemGerenciada: false },
+    { caminho: naFila(VELHO, false), time: { key: 'OLD' }, wip: { ativos: 2 }, ordemGerenciada: false },
   ],
 };
 
@@ -42,7 +45,7 @@ export const ESPACO = {
 export const SETORES = [{ id: 1, nome: 'Operações' }, { id: 2, nome: 'Financeiro' }, { id: 3, nome: 'Ética' }];
 export const CATALOGO = { tipos: [{ slug: 'impressora', nome: 'Impressora' }, { slug: 'acesso', nome: 'Acesso' }] };
 
-const PESSOAS = [LIA, OTAVIO, { id: 'p7', nome: 'Érica Antunes', iniciais: 'EA', cor: '#3c5a49', setor: 'Jurídico' }];
+const PESSOAS = [LIA, OTAVIO, { id: 7, nome: 'Érica Antunes', iniciais: 'EA', cor: '#3c5a49', setor: 'Jurídico' }];
 const CAMINHOS = [SUPORTE, REDES, MANUTENCAO];
 const SITUACOES = ['triagem', 'fila', 'fila', 'atendimento', 'aguardando'];
 

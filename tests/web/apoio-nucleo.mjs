@@ -5,30 +5,31 @@ import { esperarAte } from './apoio/navegador.mjs';
 export const ok = (data) => ({ status: 200, body: { success: true, data } });
 export const falha = (status, code, message) => ({ status, body: { success: false, error: { code, message } } });
 
-const espaco = { id: 'e1', nome: 'Tecnologia' };
+// Como o serviço: ids de pessoa, espaço e setor saem como número em /api/me.
+const espaco = { id: 1, nome: 'Tecnologia' };
 function pessoa(id, nome, email, iniciais, cor, setorNome) {
   return { id, nome, email, iniciais, cor, setorNome };
 }
 
 export const ME = {
   admin: {
-    papel: 'admin', papelRotulo: 'Admin do espaço', gestorDe: ['d9'],
-    pessoa: pessoa('p3', 'Tereza Lima', 'tereza.lima@empresa.example', 'TL', '#6b5c10', 'Tecnologia'),
+    papel: 'admin', papelRotulo: 'Admin do espaço', gestorDe: [{ id: 3, nome: 'Tecnologia' }],
+    pessoa: pessoa(3, 'Tereza Lima', 'tereza.lima@empresa.example', 'TL', '#6b5c10', 'Tecnologia'),
     espacoAtual: espaco, espacos: [espaco],
   },
   atendente: {
     papel: 'atendente', papelRotulo: 'Atendente', gestorDe: [],
-    pessoa: pessoa('p5', 'Bruna Costa', 'bruna.costa@empresa.example', 'BC', '#3c5a49', 'Tecnologia'),
+    pessoa: pessoa(5, 'Bruna Costa', 'bruna.costa@empresa.example', 'BC', '#3c5a49', 'Tecnologia'),
     espacoAtual: espaco, espacos: [espaco],
   },
   gestor: {
-    papel: 'solicitante', papelRotulo: 'Gestor do setor', gestorDe: ['d2'],
-    pessoa: pessoa('p2', 'Otávio Prado', 'otavio.prado@empresa.example', 'OP', '#5f5f5f', 'Operações'),
+    papel: 'solicitante', papelRotulo: 'Gestor do setor', gestorDe: [{ id: 2, nome: 'Operações' }],
+    pessoa: pessoa(2, 'Otávio Prado', 'otavio.prado@empresa.example', 'OP', '#5f5f5f', 'Operações'),
     espacoAtual: espaco, espacos: [espaco],
   },
   solicitante: {
     papel: 'solicitante', papelRotulo: 'Solicitante', gestorDe: [],
-    pessoa: pessoa('p1', 'Lia Moreira', 'lia.moreira@empresa.example', 'LM', '#6a3535', 'Financeiro'),
+    pessoa: pessoa(1, 'Lia Moreira', 'lia.moreira@empresa.example', 'LM', '#6a3535', 'Financeiro'),
     espacoAtual: espaco, espacos: [espaco],
   },
 };

@@ -1,14 +1,18 @@
 // Registros de pedido no formato do serviço de desenvolvimento, para os testes
 // e a medição da página do pedido.
-export const LIA = { id: 'p1', nome: 'Lia Moreira', iniciais: 'LM', cor: '#6a3535', setor: 'Financeiro' };
-export const TEREZA = { id: 'p3', nome: 'Tereza Lima', iniciais: 'TL', cor: '#6b5c10' };
-export const BRUNA = { id: 'p5', nome: 'Bruna Costa', iniciais: 'BC', cor: '#3c5a49' };
-export const OTAVIO = { id: 'p2', nome: 'Otávio Prado', iniciais: 'OP', cor: '#5f5f5f', setor: 'Operações' };
+// Como o serviço: fora da administração, ids de pessoa saem como número.
+export const LIA = { id: 1, nome: 'Lia Moreira', iniciais: 'LM', cor: '#6a3535', setor: 'Financeiro' };
+export const TEREZA = { id: 3, nome: 'Tereza Lima', iniciais: 'TL', cor: '#6b5c10' };
+export const BRUNA = { id: 5, nome: 'Bruna Costa', iniciais: 'BC', cor: '#3c5a49' };
+export const OTAVIO = { id: 2, nome: 'Otávio Prado', iniciais: 'OP', cor: '#5f5f5f', setor: 'Operações' };
 
 export const SUPORTE = { slug: 'suporte', nome: 'Suporte', nomeCompleto: 'Infra › Suporte', cor: '#4c8dff', timeKey: 'SUP' };
 export const MANUTENCAO = { slug: 'manutencao', nome: 'Manutenção', nomeCompleto: 'Facilities › Manutenção', cor: '#4fbf86', timeKey: '' };
 export const TECNOLOGIA = { slug: 'tecnologia', nome: 'Tecnologia', destino: 'vandro' };
 export const FACILITIES = { slug: 'facilities', nome: 'Facilities', destino: 'interna' };
+
+// No histórico o serviço manda a pessoa sem o setor.
+const semSetor = ({ setor, ...p }) => p;
 
 const TRILHA = [
   { rotulo: 'Enviado', feito: true, atual: false }, { rotulo: 'Triagem', feito: true, atual: false },
@@ -36,7 +40,7 @@ export function pedido(numero, extra = {}) {
       { autor: { ...TEREZA, equipe: true }, corpo: 'Parece o rolo de papel.', criadoEm: new Date(Date.now() - 600e3).toISOString(), visibilidade: 'interna' },
     ],
     historico: [
-      { ator: LIA, texto: 'abriu o pedido', trechos: [{ texto: 'abriu o pedido em ', negrito: false }, { texto: 'Impressora', negrito: true }], criadoEm: new Date(Date.now() - 7200e3).toISOString() },
+      { ator: semSetor(LIA), texto: 'abriu o pedido', trechos: [{ texto: 'abriu o pedido em ', negrito: false }, { texto: 'Impressora', negrito: true }], criadoEm: new Date(Date.now() - 7200e3).toISOString() },
       { ator: null, texto: 'task SUP-1201 criada no Vandro', criadoEm: new Date(Date.now() - 3000e3).toISOString() },
     ],
     ...extra,

@@ -28,11 +28,11 @@ test('lista: ativas antes das desativadas, a própria linha sem desativar e o ro
     botao: (({ textContent, title, disabled, ariaLabel }) => ({ t: textContent, title, disabled, ariaLabel }))(l.querySelector('.pap-acoes button')),
   })));
   assert.deepEqual(linhas, [
-    { id: 'p1', inativa: null, setor: 'Financeiro', cor: 'rgb(106, 53, 53)', papel: 'solicitante', rotulo: 'Papel de Lia Moreira',
+    { id: '1', inativa: null, setor: 'Financeiro', cor: 'rgb(106, 53, 53)', papel: 'solicitante', rotulo: 'Papel de Lia Moreira',
       botao: { t: '', title: 'Desativar', disabled: false, ariaLabel: 'Desativar Lia Moreira' } },
-    { id: 'p3', inativa: null, setor: 'Tecnologia', cor: 'rgb(107, 92, 16)', papel: 'admin', rotulo: 'Papel de Tereza Lima',
+    { id: '3', inativa: null, setor: 'Tecnologia', cor: 'rgb(107, 92, 16)', papel: 'admin', rotulo: 'Papel de Tereza Lima',
       botao: { t: '', title: 'Você não pode desativar a si mesmo', disabled: true, ariaLabel: 'Desativar Tereza Lima' } },
-    { id: 'p2', inativa: null, setor: 'Sem setor', cor: 'rgb(95, 95, 95)', papel: 'gestor', rotulo: 'Papel de Otávio Prado',
+    { id: '2', inativa: null, setor: 'Sem setor', cor: 'rgb(95, 95, 95)', papel: 'gestor', rotulo: 'Papel de Otávio Prado',
       botao: { t: '', title: 'Desativar', disabled: false, ariaLabel: 'Desativar Otávio Prado' } },
     { id: 'p 4', inativa: 'true', setor: 'Sem setor · desativada', cor: 'rgb(95, 95, 95)', papel: null, rotulo: null,
       botao: { t: 'Reativar', title: '', disabled: false, ariaLabel: 'Reativar Rui Antunes' } },
@@ -96,21 +96,21 @@ const TROCAS = [
 
 test('troca de papel: PATCH do papel e recarga; a recusa mostra a mensagem e volta ao guardado', async () => {
   for (const [resposta, aviso, fica] of TROCAS) {
-    const extra = resposta ? { 'PATCH /api/admin/pessoas/p1/papel': { bruto: true, ...resposta } } : {};
+    const extra = resposta ? { 'PATCH /api/admin/pessoas/1/papel': { bruto: true, ...resposta } } : {};
     const p = await abrirPapeis(nav, { rotas: rotas(pacote(), extra) });
     const antes = leituras(p);
-    await p.selectOption('.pap-linha[data-id="p1"] select', 'triador');
+    await p.selectOption('.pap-linha[data-id="1"] select', 'triador');
     if (aviso) await esperarToast(p, aviso);
     else await esperarAte(p, () => document.getElementById('cfgSaved').textContent === 'Salvo');
-    await esperarAte(p, ([s, v]) => document.querySelector(s)?.value === v, ['.pap-linha[data-id="p1"] select', fica]);
-    assert.deepEqual(escritas(p), ['PATCH /api/admin/pessoas/p1/papel {"papel":"triador"}']);
+    await esperarAte(p, ([s, v]) => document.querySelector(s)?.value === v, ['.pap-linha[data-id="1"] select', fica]);
+    assert.deepEqual(escritas(p), ['PATCH /api/admin/pessoas/1/papel {"papel":"triador"}']);
     assert.ok(leituras(p) > antes, 'a tela relê o pacote');
   }
 });
 
 test('desativar: confirmação perigosa; cancelar não manda nada; confirmar manda ativo false e recarrega', async () => {
   const p = await abrirPapeis(nav);
-  await p.click('.pap-linha[data-id="p1"] [data-act="pessoa-desativar"]');
+  await p.click('.pap-linha[data-id="1"] [data-act="pessoa-desativar"]');
   await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
   assert.deepEqual(await p.evaluate(() => [document.querySelector('#dlg-titulo').textContent, document.querySelector('.dlg-corpo').textContent,
     document.querySelector('.dlg [data-dlg-ok]').textContent, document.querySelector('.dlg').hasAttribute('data-danger'),
@@ -121,12 +121,12 @@ test('desativar: confirmação perigosa; cancelar não manda nada; confirmar man
   assert.deepEqual(escritas(p), []);
 
   const antes = leituras(p);
-  await p.click('.pap-linha[data-id="p1"] [data-act="pessoa-desativar"]');
+  await p.click('.pap-linha[data-id="1"] [data-act="pessoa-desativar"]');
   await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
   await p.click('.dlg [data-dlg-ok]');
   await esperarToast(p, 'Lia Moreira desativada');
-  assert.deepEqual(escritas(p), ['PATCH /api/admin/pessoas/p1 {"ativo":false}']);
-  await esperarAte(p, () => document.querySelector('.pap-linha[data-id="p1"]')?.dataset.inactive === 'true');
+  assert.deepEqual(escritas(p), ['PATCH /api/admin/pessoas/1 {"ativo":false}']);
+  await esperarAte(p, () => document.querySelector('.pap-linha[data-id="1"]')?.dataset.inactive === 'true');
   assert.ok(leituras(p) > antes);
   assert.equal(await p.evaluate(() => document.querySelector('#toastRegion .ph').classList.contains('ph-user-minus')), true);
 });
@@ -136,18 +136,18 @@ test('reativar: PATCH com o id codificado, aviso e a pessoa volta para as ativas
   await p.click('.pap-linha[data-id="p 4"] [data-act="pessoa-reativar"]');
   await esperarToast(p, 'Rui Antunes pode entrar de novo');
   assert.deepEqual(escritas(p), ['PATCH /api/admin/pessoas/p%204 {"ativo":true}']);
-  await esperarAte(p, () => [...document.querySelectorAll('.pap-linha')].map((l) => l.dataset.id).join() === 'p1,p 4,p3,p2');
+  await esperarAte(p, () => [...document.querySelectorAll('.pap-linha')].map((l) => l.dataset.id).join() === '1,p 4,3,2');
   assert.equal(await p.evaluate(() => document.querySelector('#toastRegion .ph').classList.contains('ph-user-check')), true);
 });
 
 test('desativar ou reativar recusado: a mensagem do serviço e a lista como estava', async () => {
   const extra = {
-    'PATCH /api/admin/pessoas/p1': { bruto: true, ...falha(403, 'PROIBIDO', RECUSA) },
+    'PATCH /api/admin/pessoas/1': { bruto: true, ...falha(403, 'PROIBIDO', RECUSA) },
     'PATCH /api/admin/pessoas/p%204': { bruto: true, ...falha(409, 'CONFLITO', 'Outra mensagem do serviço.') },
   };
   const p = await abrirPapeis(nav, { rotas: rotas(pacote(), extra) });
   const antes = leituras(p);
-  await p.click('.pap-linha[data-id="p1"] [data-act="pessoa-desativar"]');
+  await p.click('.pap-linha[data-id="1"] [data-act="pessoa-desativar"]');
   await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
   await p.click('.dlg [data-dlg-ok]');
   await esperarToast(p, RECUSA);

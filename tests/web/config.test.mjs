@@ -75,7 +75,7 @@ test('caminhos de campo: pedido planejado, codificação e leitura', async () =>
   const LEITURAS = [
     ['cam.c1.vandroTeamId', 'T1'], ['cam.c1.vandroProjectId', null], ['cam.c1.vandroLabelIds', ['L1']],
     ['cam.c2.vandroTeamId', null], ['cam.c2.vandroLabelIds', []], ['cam.c1.nome', 'Suporte'],
-    ['espaco.nome', 'Tecnologia'], ['cal.inicio', '09:00'], ['cfg.vandro.reconciliarMin', 15], ['tipo.t1.formSchema.campos', []],
+    ['espaco.nome', 'Tecnologia'], ['cal.inicio', '09:00'], ['cfg.vandro.reconciliacaoMin', 15], ['tipo.t1.formSchema.campos', []],
   ];
   const l = await p.evaluate((ls) => ls.map(([c]) => MarluneConfig.ler(c, Marlune.state.dados) ?? null), LEITURAS);
   LEITURAS.forEach(([c, v], i) => assert.deepEqual(l[i], v, c));
@@ -240,7 +240,7 @@ test('lista de setores: "Lista" sem setor só mostra as caixas; o último não s
 
 test('restaurar padrões: diálogo, POST da seção e, no SLA, o calendário padrão', async () => {
   const cfg = pacote();
-  const rotas = rotasConfig(cfg, { 'POST /api/admin/config/sla/restaurar': () => (cfg.config.sla = { pausaAguardando: true }) });
+  const rotas = rotasConfig(cfg, { 'POST /api/admin/config/sla/restaurar': () => (cfg.config.sla = { pausa: { aguardando: true } }) });
   const p = await abrirConfig(nav, '#/config/sla', { rotas });
   await p.click('#view [data-act="restaurar"]');
   await esperarAte(p, () => !!document.querySelector('.dlg'));
@@ -253,6 +253,6 @@ test('restaurar padrões: diálogo, POST da seção e, no SLA, o calendário pad
     'POST /api/admin/config/sla/restaurar {}',
     'PATCH /api/admin/calendario {"diasSemana":[1,2,3,4,5],"inicio":"08:00","fim":"18:00","feriadosRegioes":["BR","BR-BA","BR-BA-SSA"]}',
   ]);
-  await esperarAte(p, () => Marlune.state.dados?.config?.config?.sla?.pausaAguardando === true);
+  await esperarAte(p, () => Marlune.state.dados?.config?.config?.sla?.pausa?.aguardando === true);
   assert.ok(pedidosApi(p).includes('GET /api/admin/config'), 'a tela recarrega');
 });

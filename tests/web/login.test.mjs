@@ -175,7 +175,7 @@ test('"Ver como" troca a pessoa, vai ao Início e avisa', async () => {
   });
   await p.click('#avatarBtn');
   await p.click('[data-persona="lia.moreira@empresa.example"]');
-  await esperarAte(p, () => Marlune.state.me?.pessoa?.id === 'p1');
+  await esperarAte(p, () => Marlune.state.me?.pessoa?.id === 1);
   assert.deepEqual(p.chamadas.filter((c) => c.comando === 'auth_dev_entrar').map((c) => c.args), [{ email: 'lia.moreira@empresa.example' }]);
   assert.equal(await p.evaluate(() => [location.hash, Marlune.state.rota.nome].join(' ')), '#/inicio inicio');
   assert.match(await p.textContent('#toastRegion'), /Vendo como Lia Moreira · Financeiro/);
@@ -184,7 +184,7 @@ test('"Ver como" troca a pessoa, vai ao Início e avisa', async () => {
   p.respostas.auth_dev_entrar = () => rejeitar({ status: 404, code: 'NOT_FOUND', message: 'Indisponível' });
   await p.evaluate(() => Marlune.verComo('ninguem@empresa.example'));
   assert.match(await p.textContent('#toastRegion'), /Indisponível/);
-  assert.equal(await p.evaluate(() => Marlune.state.me.pessoa.id), 'p1');
+  assert.equal(await p.evaluate(() => Marlune.state.me.pessoa.id), 1);
 });
 
 test('partida que falha mostra o erro e "Tentar de novo" procura a sessão outra vez; sem depuração não há "Entrar como"', async () => {

@@ -8,7 +8,8 @@ import { esperar } from "./webdriver.mjs";
 
 export class Servico {
   // atualizacoes: pasta servida em /download/ (latest.json e pacotes).
-  static async subir({ binario, ca, resetar = true, dados, atualizacoes } = {}) {
+  // portasLivres: o serviço escolhe as portas (quem não usa o programa não precisa da 8443).
+  static async subir({ binario, ca, resetar = true, dados, atualizacoes, portasLivres = false } = {}) {
     const pasta = dados || mkdtempSync(join(tmpdir(), "marlune-servico-"));
     if (!dados) {
       copyFileSync(ca, join(pasta, "ca.pem"));
@@ -17,6 +18,7 @@ export class Servico {
     const args = ["--dados", pasta];
     if (resetar) args.push("--resetar");
     if (atualizacoes) args.push("--atualizacoes", atualizacoes);
+    if (portasLivres) args.push("--porta", "0", "--porta-vandro", "0");
     const proc = spawn(binario, args, { stdio: ["ignore", "pipe", "pipe"] });
     let log = "";
     proc.stdout.on("data", (d) => (log += d));
@@ -29,6 +31,12 @@ export class Servico {
 
   constructor(binario, ca, pasta, proc, log) {
     Object.assign(this, { binario, ca, pasta, proc, log });
+  }
+
+  // A porta que o serviço anunciou ao subir.
+  get porta() {
+    const m = this.log().match(/ouvindo em https:\/\/127\.0\.0\.1:(\d+)/);
+    return m ? Number(m[1]) : null;
   }
 
   // O último código enviado para o endereço (a caixa de saída do serviço).

@@ -1,10 +1,11 @@
 // Respostas de /api/inicio (as duas faces) e /api/painel com a forma que o
 // serviço de desenvolvimento manda. Os testes copiam e alteram o que precisam.
 
-const TEREZA = { id: 'p3', nome: 'Tereza Lima', iniciais: 'TL', cor: '#6b5c10', setor: 'Tecnologia' };
-const LIA = { id: 'p1', nome: 'Lia Moreira', iniciais: 'LM', cor: '#6a3535', setor: 'Financeiro' };
-const OTAVIO = { id: 'p2', nome: 'Otávio Prado', iniciais: 'OP', cor: '#5f5f5f', setor: 'Operações' };
-const BRUNA = { id: 'p5', nome: 'Bruna Costa', iniciais: 'BC', cor: '#3c5a49', setor: 'Tecnologia' };
+// Como o serviço: ids de pessoa saem como número.
+const TEREZA = { id: 3, nome: 'Tereza Lima', iniciais: 'TL', cor: '#6b5c10', setor: 'Tecnologia' };
+const LIA = { id: 1, nome: 'Lia Moreira', iniciais: 'LM', cor: '#6a3535', setor: 'Financeiro' };
+const OTAVIO = { id: 2, nome: 'Otávio Prado', iniciais: 'OP', cor: '#5f5f5f', setor: 'Operações' };
+const BRUNA = { id: 5, nome: 'Bruna Costa', iniciais: 'BC', cor: '#3c5a49', setor: 'Tecnologia' };
 
 const SAUDACAO = { dataIso: '2026-10-08T12:00:00Z', data: 'quinta-feira, 8 de outubro', texto: 'Boa tarde, Tereza.' };
 
