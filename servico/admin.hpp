@@ -16,6 +16,9 @@ inline constexpr const char* MSG_SO_ADMIN = "Só quem administra este espaço me
 const Espaco& espacoAdministrado(Ctx& c);
 // Para rotas com id: quem não administra espaço nenhum recebe 403 antes de saber se o id existe.
 void exigirAlgumAdmin(Ctx& c);
+// Um registro de um espaço que a pessoa não administra responde como um que não existe (404 com `msg`):
+// um 403 contaria que o id existe em outro espaço.
+void exigirAdminDoRegistro(Ctx& c, std::int64_t espacoId, const std::string& msg);
 void exigirAdmin(Ctx& c, std::int64_t espacoId);
 // O id do caminho da rota (só dígitos), ou 404 com a mensagem.
 std::int64_t idDaRota(const std::string& texto, const std::string& msgNaoEncontrado);

@@ -14,9 +14,32 @@ const std::vector<std::string> PAPEIS = {"solicitante", "gestor", "triador", "at
 const char* const MSG_ORGANIZACAO =
     "Gestor, setor e acesso valem para a organização inteira: só quem administra todos os espaços muda isso.";
 
+bool adminDeTodos(const Referencia& r, std::int64_t pessoa) {
+  for (const auto& [id, _] : r.espacos)
+    if (r.papel(pessoa, id) != "admin") return false;
+  return true;
+}
+
 void exigirAdminDeTodos(Ctx& c) {
+  if (!adminDeTodos(c.ref(), c.eu->id)) proibido(MSG_ORGANIZACAO);
+}
+
+// Quem administra outro espaço além deste só muda de papel pela mão de quem administra todos:
+// senão o admin de um espaço tiraria o da organização.
+void exigirDireitoSobre(Ctx& c, const Pessoa& p, const Espaco& e) {
   for (const auto& [id, _] : c.ref().espacos)
-    if (c.ref().papel(c.eu->id, id) != "admin") proibido(MSG_ORGANIZACAO);
+    if (id != e.id && c.ref().papel(p.id, id) == "admin") {
+      exigirAdminDeTodos(c);
+      return;
+    }
+}
+
+// Sem ninguém que administre todos os espaços, ninguém mais muda o que vale para a organização.
+void exigirQueFiqueAdminDeTodos(Ctx& c, const Pessoa& sai) {
+  if (!sai.ativo || !adminDeTodos(c.ref(), sai.id)) return;
+  for (const auto& [id, outra] : c.ref().pessoas)
+    if (id != sai.id && outra.ativo && adminDeTodos(c.ref(), id)) return;
+  conflito("A organização precisa de ao menos uma pessoa que administre todos os espaços.");
 }
 
 const Pessoa& pessoaDaRota(Ctx& c) {
@@ -80,8 +103,10 @@ Resposta patchPapel(Ctx& c) {
   std::string atual = papelNoEspaco(c.ref(), p, e);
   if (papel == atual) return {200, registroPessoa(c.ref(), p, e)};
   if (papel == "gestor" || gestor(c.ref(), p.id)) exigirAdminDeTodos(c);
+  exigirDireitoSobre(c, p, e);
   if (!p.ativo) conflito("Reative a pessoa antes de mudar o papel.");
   if (p.id == c.eu->id && atual == "admin") conflito("Você não pode tirar o seu próprio papel de admin.");
+  if (atual == "admin") exigirQueFiqueAdminDeTodos(c, p);
   std::int64_t id = p.id, espacoId = e.id;
   gravarPapel(c, p, e, papel);
   c.s.recarregarReferencia();
@@ -97,6 +122,7 @@ Resposta patchPessoa(Ctx& c) {
   if (c.corpo.contains("ativo")) {
     bool ativo = booleano(c.corpo["ativo"], "ativo");
     if (!ativo && p.id == c.eu->id) conflito("Você não pode desativar a si mesmo.");
+    if (!ativo) exigirQueFiqueAdminDeTodos(c, p);
     c.db().executar("UPDATE pessoas SET ativo = ? WHERE id = ?", ativo, p.id);
     // Sai de todas as sessões na hora: o próximo pedido com o token antigo já recebe 401.
     if (!ativo) c.db().executar("UPDATE tokens SET revogado = 1 WHERE pessoa_id = ?", p.id);
@@ -132,7 +158,8 @@ Resposta postConvite(Ctx& c) {
     setor = idDe(v);
     if (!setor || !c.ref().setores.contains(*setor)) invalidoCampo("setorId", "Setor desconhecido.");
   }
-  if (papel == "gestor") exigirAdminDeTodos(c);
+  // O setor vale para a organização (e pode dar direitos em outros espaços): no convite pede o mesmo que mudá-lo.
+  if (papel == "gestor" || setor) exigirAdminDeTodos(c);
   if (const Pessoa* ja = c.ref().pessoaPorEmail(email))
     conflito(ja->ativo ? "Já existe uma pessoa com esse e-mail." : "Essa pessoa já existe e está desativada: reative-a na lista.");
   const auto& cores = coresCaminho();

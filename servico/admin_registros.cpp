@@ -30,6 +30,10 @@ void exigirAdmin(Ctx& c, std::int64_t espacoId) {
   if (c.ref().papel(c.eu->id, espacoId) != "admin") proibido(MSG_SO_ADMIN);
 }
 
+void exigirAdminDoRegistro(Ctx& c, std::int64_t espacoId, const std::string& msg) {
+  if (c.ref().papel(c.eu->id, espacoId) != "admin") naoEncontrado(msg);
+}
+
 std::int64_t idDaRota(const std::string& texto, const std::string& msg) {
   if (texto.empty() || texto.size() > 18 || !std::all_of(texto.begin(), texto.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
     naoEncontrado(msg);

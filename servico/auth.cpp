@@ -13,8 +13,17 @@ namespace {
 
 constexpr std::int64_t CODIGO_VALIDADE = 10 * 60;
 constexpr int CODIGO_TENTATIVAS = 5;
+// Limites numa janela de 15 minutos. Por endereço de e-mail, como sempre; por cliente (o endereço
+// de quem conecta) abaixo dos do e-mail, para que um cliente sozinho não esgote os códigos nem queime
+// o código de outra pessoa; e um teto de erros no serviço inteiro contra palpites espalhados por muitas contas.
 constexpr int CODIGOS_POR_JANELA = 5;
+constexpr int CODIGOS_POR_CLIENTE_E_EMAIL = 3;
+constexpr int CODIGOS_POR_CLIENTE = 10;
+constexpr int ERROS_POR_CLIENTE_E_EMAIL = 3;
+constexpr int ERROS_POR_CLIENTE = 10;
+constexpr int ERROS_NO_SERVICO = 100;
 constexpr std::int64_t JANELA_CODIGOS = 15 * 60;
+const char* const MSG_LIMITE = "Muitas tentativas. Espere alguns minutos e tente de novo.";
 constexpr std::int64_t REFRESH_VALIDADE = 30 * DIA;
 const char* const MSG_CODIGO = "Código inválido ou vencido. Confira os números ou peça um novo.";
 const char* const MSG_DESATIVADA = "Este acesso foi desativado. Fale com quem administra a Marlune.";
@@ -76,16 +85,21 @@ Resposta erro(int status, const char* code, const std::string& msg) { return {st
 void rotasAuth(httplib::Server& srv, Servico& s) {
   rota(srv, s, "POST", "/api/auth/codigo", Acesso::Publico, [](Ctx& c) -> Resposta {
     std::string email = normalizarEmail(c);
-    auto recentes = c.db().inteiro("SELECT COUNT(*) FROM codigos WHERE email = ? AND criado_em > ?", email,
-                                   c.agora - JANELA_CODIGOS);
-    if (recentes.value_or(0) >= CODIGOS_POR_JANELA)
-      throw ErroApi(429, "RATE_LIMITED", "Muitas tentativas. Espere alguns minutos e tente de novo.");
+    const std::string& cliente = c.req.remote_addr;
+    const std::int64_t desde = c.agora - JANELA_CODIGOS;
+    auto contar = [&](const char* onde, auto... a) {
+      return c.db().inteiro(std::string("SELECT COUNT(*) FROM codigos WHERE criado_em > ? AND ") + onde, desde, a...).value_or(0);
+    };
+    if (contar("email = ?", email) >= CODIGOS_POR_JANELA ||
+        contar("email = ? AND cliente = ?", email, cliente) >= CODIGOS_POR_CLIENTE_E_EMAIL ||
+        contar("cliente = ?", cliente) >= CODIGOS_POR_CLIENTE)
+      throw ErroApi(429, "RATE_LIMITED", MSG_LIMITE);
     const Pessoa* p = c.ref().pessoaPorEmail(email);
     // Mesma resposta para quem existe ou não: o endereço não é confirmado por aqui.
     c.db().executar("UPDATE codigos SET usado = 1 WHERE email = ? AND usado = 0", email);
     std::string codigo = novoCodigo();
-    c.db().executar("INSERT INTO codigos (email, hash, expira_em, criado_em) VALUES (?, ?, ?, ?)", email,
-                    selarCodigo(c.s.opcoes().dados, email, codigo), c.agora + CODIGO_VALIDADE, c.agora);
+    c.db().executar("INSERT INTO codigos (email, hash, expira_em, criado_em, cliente) VALUES (?, ?, ?, ?, ?)", email,
+                    selarCodigo(c.s.opcoes().dados, email, codigo), c.agora + CODIGO_VALIDADE, c.agora, cliente);
     if (p && p->ativo)
       c.s.enviarEmail(email, codigo);
     else
@@ -98,17 +112,30 @@ void rotasAuth(httplib::Server& srv, Servico& s) {
     std::string codigo = c.texto("codigo", true, "O código tem 6 números.", 16);
     if (codigo.size() != 6 || !std::all_of(codigo.begin(), codigo.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
       invalido("O código tem 6 números.");
+    const std::string& cliente = c.req.remote_addr;
+    // Antes de conferir: passado um limite, nem o código certo é testado (senão o palpite seguiria valendo).
+    c.db().executar("DELETE FROM erros_codigo WHERE criado_em <= ?", c.agora - JANELA_CODIGOS);
+    auto erros = [&](const char* onde, auto... a) {
+      return c.db().inteiro(std::string("SELECT COUNT(*) FROM erros_codigo WHERE ") + onde, a...).value_or(0);
+    };
+    if (erros("cliente = ? AND email = ?", cliente, email) >= ERROS_POR_CLIENTE_E_EMAIL ||
+        erros("cliente = ?", cliente) >= ERROS_POR_CLIENTE || erros("1") >= ERROS_NO_SERVICO)
+      throw ErroApi(429, "RATE_LIMITED", MSG_LIMITE);
+    auto errou = [&] {
+      c.db().executar("INSERT INTO erros_codigo (cliente, email, criado_em) VALUES (?, ?, ?)", cliente, email, c.agora);
+      return erro(401, "CODIGO_INVALIDO", MSG_CODIGO);
+    };
     auto q = c.db().consulta(
         "SELECT id, hash, expira_em, tentativas FROM codigos WHERE email = ? AND usado = 0 ORDER BY id DESC LIMIT 1",
         email);
-    if (!q.passo() || q.inteiro(2) <= c.agora) return erro(401, "CODIGO_INVALIDO", MSG_CODIGO);
+    if (!q.passo() || q.inteiro(2) <= c.agora) return errou();
     std::int64_t id = q.inteiro(0);
     bool certo = mesmoSelo(q.texto(1), selarCodigo(c.s.opcoes().dados, email, codigo));
     std::int64_t tentativas = q.inteiro(3) + 1;
     if (!certo) {
       c.db().executar("UPDATE codigos SET tentativas = ?, usado = ? WHERE id = ?", tentativas,
                       tentativas >= CODIGO_TENTATIVAS, id);
-      return erro(401, "CODIGO_INVALIDO", MSG_CODIGO);
+      return errou();
     }
     c.db().executar("UPDATE codigos SET usado = 1 WHERE id = ?", id);
     const Pessoa* p = c.ref().pessoaPorEmail(email);

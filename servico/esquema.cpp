@@ -201,6 +201,17 @@ CREATE TABLE avisos_prazo (
   pedido_id INTEGER PRIMARY KEY REFERENCES pedidos(id), sla_inicio INTEGER NOT NULL, prazo_min INTEGER NOT NULL,
   avisado_em INTEGER NOT NULL);
 )SQL";
+// O corpo das escritas passa a ser selado com a chave do serviço: os hashes simples de antes saem todos.
+// Os códigos de entrada sabem de que cliente vieram, e os erros de código contam por cliente e no serviço.
+constexpr const char* ESQUEMA_V11 = R"SQL(
+DELETE FROM idempotencia;
+CREATE INDEX idempotencia_criado ON idempotencia(criado_em);
+ALTER TABLE codigos ADD COLUMN cliente TEXT NOT NULL DEFAULT '';
+CREATE INDEX codigos_cliente ON codigos(cliente, criado_em);
+CREATE TABLE erros_codigo (cliente TEXT NOT NULL, email TEXT NOT NULL, criado_em INTEGER NOT NULL);
+CREATE INDEX erros_codigo_cliente ON erros_codigo(cliente, email);
+CREATE INDEX erros_codigo_criado ON erros_codigo(criado_em);
+)SQL";
 }  // namespace
 
 void copiarTasksVandro(Banco& db) {
@@ -232,6 +243,7 @@ bool prepararEsquema(Banco& db) {
   }
   if (versao < 9) db.script(ESQUEMA_V9);
   if (versao < 10) db.script(ESQUEMA_V10);
+  if (versao < 11) db.script(ESQUEMA_V11);
   db.script(("PRAGMA user_version = " + std::to_string(VERSAO_ESQUEMA)).c_str());
   t.confirmar();
   return versao == 0;

@@ -5,7 +5,7 @@
 
 namespace servico {
 
-inline constexpr int VERSAO_ESQUEMA = 10;
+inline constexpr int VERSAO_ESQUEMA = 11;
 
 // Cria as tabelas que faltam. Devolve true quando o banco estava vazio.
 bool prepararEsquema(Banco& db);

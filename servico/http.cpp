@@ -1,5 +1,6 @@
 #include "http.hpp"
 #include "pedido.hpp"
+#include "segredos.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -233,12 +234,14 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
         if (!chaveValida(chave))
           invalido("Falta a chave de idempotência (Idempotency-Key, 8 a 200 caracteres).");
         // O corpo já lido e escrito de novo: espaços e ordem dos membros não contam, o conteúdo sim.
-        corpoHash = hashHex(c.corpo.dump());
+        corpoHash = selarCorpo(s.opcoes().dados, c.corpo.dump());
+        // Uma chave vale por um dia: passado isso, a resposta guardada (e o selo do corpo) sai.
+        c.db().executar("DELETE FROM idempotencia WHERE criado_em < ?", c.agora - VALIDADE_IDEMPOTENCIA);
         auto q = c.db().consulta(
             "SELECT status, corpo, corpo_hash FROM idempotencia WHERE chave = ? AND pessoa_id = ? AND rota = ?", chave,
             c.eu->id, rotaChave);
         if (q.passo()) {
-          if (q.texto(2) != corpoHash)
+          if (!mesmoSelo(q.texto(2), corpoHash))
             throw ErroApi(422, "IDEMPOTENCY_KEY_REUSED",
                           "Essa chave de idempotência já foi usada com outro conteúdo. Envie de novo com uma chave nova.");
           res.set_header("Idempotent-Replayed", "true");

@@ -65,6 +65,8 @@ void rota(httplib::Server& srv, Servico& s, const std::string& metodo, const std
 
 // Corpos JSON aninhados além disso são recusados na leitura (400), antes de qualquer cópia recursiva.
 inline constexpr int PROFUNDIDADE_MAX = 256;
+// Quanto tempo uma chave de idempotência repete a resposta (segundos).
+inline constexpr std::int64_t VALIDADE_IDEMPOTENCIA = 24 * 60 * 60;
 
 json envelopeErro(const std::string& code, const std::string& msg, const std::string& requestId,
                   const std::string& campo = "");

@@ -1,4 +1,5 @@
 #include "ia.hpp"
+#include "abertura.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -48,11 +49,13 @@ struct Candidato {
   double pontos;
 };
 
-std::vector<Candidato> ranquear(const Referencia& r, const Espaco& e, const std::string& texto) {
+// quem: só os tipos que essa pessoa abre (no formulário); sem ninguém, todos (a triagem).
+std::vector<Candidato> ranquear(const Referencia& r, const Espaco& e, const std::string& texto, const Pessoa* quem = nullptr) {
   auto t = termos(texto);
   std::vector<Candidato> v;
   for (const auto& [id, tipo] : r.tipos) {
     if (tipo.espacoId != e.id || !tipo.ativo) continue;
+    if (quem && motivoTipo(r, tipo, *quem)) continue;
     auto chaves = termos(tipo.palavras + " " + tipo.nome);
     double n = 0;
     for (const auto& x : t) n += chaves.contains(x) ? 1.0 : 0.0;
@@ -92,6 +95,12 @@ Parecido maisParecido(Ctx& c, const Espaco& e, const std::string& texto, std::in
   for (auto& o : pedidosOnde(c.db(), "espaco_id = ? AND status IN ('aprovacao','triagem','fila','atendimento','aguardando')",
                              e.id)) {
     if (o.id == excluir || o.confidencial || meus.contains(o.id)) continue;
+    // Ao oferecer para alguém acompanhar, só pedidos de tipos que essa pessoa abriria.
+    if (pessoa) {
+      auto t = c.ref().tipos.find(o.tipoId);
+      const Pessoa* quem = c.ref().pessoa(*pessoa);
+      if (t == c.ref().tipos.end() || !quem || motivoTipo(c.ref(), t->second, *quem)) continue;
+    }
     double s = semelhanca(texto, o.titulo + " " + o.descricao);
     if (s > melhor.p) melhor = {o, s};
   }
@@ -193,7 +202,7 @@ json classificar(Ctx& c, Quadro& q, const Espaco& e, const std::string& titulo, 
   const auto& r = c.ref();
   std::string texto = titulo + " " + descricao;
   Parecido dup = maisParecido(c, e, texto, 0, c.eu->id);
-  auto ranking = ranquear(r, e, texto);
+  auto ranking = ranquear(r, e, texto, c.eu);
   json dados;
   std::optional<std::int64_t> oferece;
   const json cfg = e.config.value("ia", json::object());

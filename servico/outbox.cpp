@@ -303,6 +303,8 @@ void trabalharVandro(Servico& s) {
   s.comecarChamada();
   Ctx c{s, semRequisicao, "worker-vandro"};
   c.agora = s.agora();
+  // A cifra de um segredo girado não fica no banco depois da sobreposição.
+  esquecerAnterioresVencidos(s.db(), c.agora);
   std::vector<const Espaco*> espacos;
   for (const auto& [_, e] : s.ref().espacos)
     if (e.destino == "vandro") espacos.push_back(&e);

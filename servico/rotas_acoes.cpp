@@ -1,5 +1,6 @@
 // Comandos sobre um pedido: cada um confere a mesma regra que monta `acoes`, muda o pedido,
 // escreve o histórico e avisa quem precisa saber.
+#include "abertura.hpp"
 #include "ia.hpp"
 #include "outbox.hpp"
 #include "prazos.hpp"
@@ -424,7 +425,12 @@ void rotasAcoes(httplib::Server& srv, Servico& s) {
                            .inteiro("SELECT 1 FROM sugestoes WHERE pessoa_id = ? AND oferece_pedido_id = ? LIMIT 1",
                                     c.eu->id, p->id)
                            .has_value();
-      if (!oferecido) proibido("Este pedido não está visível para você.");
+      // A oferta pode ser de antes de o espaço ou o tipo fecharem para a pessoa: a regra vale de novo agora.
+      const Pessoa& eu = *c.eu;
+      auto tipo = c.ref().tipos.find(p->tipoId);
+      bool abriria = !motivoEspaco(c.ref(), c.ref().espacos.at(p->espacoId), eu) && tipo != c.ref().tipos.end() &&
+                     !motivoTipo(c.ref(), tipo->second, eu);
+      if (!oferecido || !abriria) proibido("Este pedido não está visível para você.");
     }
     if (p->status != "aprovacao" && !ATIVOS.contains(p->status)) conflito("Só dá para acompanhar um pedido em andamento.");
     c.db().executar("INSERT OR IGNORE INTO extras (pedido_id, pessoa_id, criado_em) VALUES (?,?,?)", p->id, c.eu->id, c.agora);

@@ -16,7 +16,7 @@ const Caminho& caminhoDaRota(Ctx& c) {
   std::int64_t id = idDaRota(c.req.matches[1], "Caminho não encontrado.");
   auto it = c.ref().caminhos.find(id);
   if (it == c.ref().caminhos.end()) naoEncontrado("Caminho não encontrado.");
-  exigirAdmin(c, it->second.espacoId);
+  exigirAdminDoRegistro(c, it->second.espacoId, "Caminho não encontrado.");
   return it->second;
 }
 

@@ -250,6 +250,15 @@ void rotasAdminIntegracao(httplib::Server& srv, Servico& s) {
     r["anterior"] = sg && sg->anteriorAte ? json{{"validoAte", iso(*sg->anteriorAte)}} : json(nullptr);
     return {200, r};
   });
+  // Depois de um vazamento, o anterior não pode esperar a sobreposição acabar.
+  rota(srv, s, "DELETE", "/api/admin/vandro/webhook-segredo/anterior", Acesso::Pessoa, [](Ctx& c) -> Resposta {
+    const Espaco& e = espacoAdministrado(c);
+    if (!segredo(c.db(), e.id, "vandro.webhook")) conflito("Nenhum segredo de webhook guardado.");
+    esquecerAnterior(c.db(), e.id, "vandro.webhook");
+    json r = estadoSegredo(c.db(), e.id, "vandro.webhook", "configurado");
+    r["anterior"] = nullptr;
+    return {200, r};
+  });
   rota(srv, s, "GET", "/api/admin/vandro/status", Acesso::Pessoa, [](Ctx& c) -> Resposta {
     const Espaco& e = espacoAdministrado(c);
     return {200, statusVandro(c, e)};

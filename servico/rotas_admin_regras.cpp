@@ -16,7 +16,7 @@ const Regra& regraDaRota(Ctx& c) {
   std::int64_t id = idDaRota(c.req.matches[1], "Regra não encontrada.");
   for (const auto& g : c.ref().regras)
     if (g.id == id) {
-      exigirAdmin(c, g.espacoId);
+      exigirAdminDoRegistro(c, g.espacoId, "Regra não encontrada.");
       return g;
     }
   naoEncontrado("Regra não encontrada.");

@@ -51,7 +51,7 @@ const Tipo& tipoDaRota(Ctx& c) {
   std::int64_t id = idDaRota(c.req.matches[1], "Tipo de pedido não encontrado.");
   auto it = c.ref().tipos.find(id);
   if (it == c.ref().tipos.end()) naoEncontrado("Tipo de pedido não encontrado.");
-  exigirAdmin(c, it->second.espacoId);
+  exigirAdminDoRegistro(c, it->second.espacoId, "Tipo de pedido não encontrado.");
   return it->second;
 }
 

@@ -117,6 +117,8 @@ void rotasCatalogo(httplib::Server& srv, Servico& s) {
       e = c.ref().espacoPorSlug(*slug);
       if (!e) naoEncontrado("Espaço não encontrado.");
     }
+    // Classificar e oferecer repetidos é parte de abrir um pedido: só onde a pessoa abre.
+    if (auto motivo = motivoEspaco(c.ref(), *e, *c.eu)) proibido(*motivo);
     std::string titulo = c.textoOpc("titulo", 180).value_or("");
     std::string descricao = c.textoOpc("descricao", 10000).value_or("");
     if ((titulo + " " + descricao).size() < 12) invalido("Escreva um pouco mais para a classificação.");

@@ -101,6 +101,15 @@ void apagarSegredo(Banco& db, std::int64_t espaco, const std::string& nome) {
   db.executar("DELETE FROM segredos WHERE espaco_id = ? AND nome = ?", espaco, nome);
 }
 
+void esquecerAnterior(Banco& db, std::int64_t espaco, const std::string& nome) {
+  db.executar("UPDATE segredos SET anterior = NULL, anterior_ate = NULL WHERE espaco_id = ? AND nome = ?", espaco, nome);
+}
+
+void esquecerAnterioresVencidos(Banco& db, std::int64_t agora) {
+  db.executar("UPDATE segredos SET anterior = NULL, anterior_ate = NULL WHERE anterior_ate IS NOT NULL AND anterior_ate <= ?",
+              agora);
+}
+
 std::optional<Segredo> segredo(Banco& db, std::int64_t espaco, const std::string& nome) {
   auto q = db.consulta("SELECT dica, guardado_em, expira_em, anterior_ate FROM segredos WHERE espaco_id = ? AND nome = ?",
                        espaco, nome);
@@ -117,12 +126,13 @@ std::optional<std::string> valorDoSegredo(Banco& db, const std::filesystem::path
   return decifrar(dados, *v);
 }
 
-std::string selarCodigo(const std::filesystem::path& dados, const std::string& email, const std::string& codigo) {
-  // Subchave própria: a chave da cifra nunca assina nada diretamente.
+namespace {
+// HMAC-SHA-256 com uma subchave por uso: a chave da cifra nunca assina nada diretamente.
+// contexto: exatamente 8 caracteres, como a derivação pede.
+std::string selar(const std::filesystem::path& dados, std::uint64_t id, const char (&contexto)[9], const std::string& texto) {
   std::string mestra = chaveDaCifra(dados);
   unsigned char sub[crypto_auth_hmacsha256_KEYBYTES];
-  crypto_kdf_derive_from_key(sub, sizeof sub, 1, "codigos", reinterpret_cast<const unsigned char*>(mestra.data()));
-  std::string texto = email + ":" + codigo;
+  crypto_kdf_derive_from_key(sub, sizeof sub, id, contexto, reinterpret_cast<const unsigned char*>(mestra.data()));
   unsigned char mac[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), sub);
   sodium_memzero(sub, sizeof sub);
@@ -131,6 +141,15 @@ std::string selarCodigo(const std::filesystem::path& dados, const std::string& e
   sodium_bin2hex(hex.data(), hex.size(), mac, sizeof mac);
   hex.pop_back();
   return hex;
+}
+}  // namespace
+
+std::string selarCodigo(const std::filesystem::path& dados, const std::string& email, const std::string& codigo) {
+  return selar(dados, 1, "codigos\0", email + ":" + codigo);
+}
+
+std::string selarCorpo(const std::filesystem::path& dados, const std::string& corpo) {
+  return selar(dados, 2, "corpos\0\0", corpo);
 }
 
 bool mesmoSelo(const std::string& a, const std::string& b) {

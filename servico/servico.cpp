@@ -56,6 +56,16 @@ std::string paraLog(std::string_view texto) {
           (b == 0xc2 && b1 < 0xa0))
         valido = false;
     }
+    // Formatação invisível e bidirecional (U+200B–200F, U+2028–202E, U+2066–2069) reordenaria ou
+    // esconderia o texto da linha: sai escapada, byte a byte, como os controles.
+    if (valido && b == 0xe2) {
+      auto b1 = static_cast<unsigned char>(texto[i + 1]), b2 = static_cast<unsigned char>(texto[i + 2]);
+      if ((b1 == 0x80 && ((b2 >= 0x8b && b2 <= 0x8f) || (b2 >= 0xa8 && b2 <= 0xae))) || (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9)) {
+        for (std::size_t k = 0; k < n; ++k) escapar(static_cast<unsigned char>(texto[i + k]));
+        i += n;
+        continue;
+      }
+    }
     if (!valido) {
       escapar(b);
       ++i;
@@ -150,7 +160,8 @@ void Servico::enviarEmail(const std::string& para, const std::string& linha) {
   bool ok = ::write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
   ::close(fd);
   if (!ok) throw std::runtime_error("não foi possível gravar em " + caminho.string());
-  log("e-mail para " + para + ": " + linha);
+  // O conteúdo (o código de entrada) fica só na caixa de saída, que é do dono; o log diz a quem.
+  log("e-mail para " + para);
 }
 
 void registrarRotas(httplib::Server& srv, Servico& s) {

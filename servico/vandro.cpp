@@ -231,11 +231,13 @@ void atualizarCacheVandro(Banco& db, std::int64_t agora) {
 
 void registrarVandro(httplib::Server& srv, Servico& s) {
   srv.set_tcp_nodelay(true);
+  // As páginas abrem no navegador, sem chave: pedido confidencial fica fora delas, como se não existisse.
   srv.Get("/", [&s](const httplib::Request&, httplib::Response& res) {
     std::lock_guard t(s.trava());
     std::string linhas;
     auto q = s.db().consulta(
-        "SELECT code, titulo, estado FROM vandro_tasks WHERE excluida = 0 ORDER BY atualizada_em DESC, code");
+        "SELECT code, titulo, estado FROM vandro_tasks t WHERE excluida = 0 AND NOT EXISTS "
+        "(SELECT 1 FROM pedidos p WHERE p.vinculo_code = t.code AND p.confidencial = 1) ORDER BY atualizada_em DESC, code");
     while (q.passo())
       linhas += "<tr><td class=\"cod\"><a href=\"/issue/" + esc(q.texto(0)) + "\">" + esc(q.texto(0)) + "</a></td><td>" +
                 esc(q.texto(1)) + "</td><td>" + esc(q.texto(2)) + "</td></tr>";
@@ -246,7 +248,7 @@ void registrarVandro(httplib::Server& srv, Servico& s) {
     std::lock_guard t(s.trava());
     std::string code = req.matches[1];
     auto v = pedidosOnde(s.db(), "vinculo_code = ?", code);
-    if (v.empty()) {
+    if (v.empty() || v.front().confidencial) {
       res.status = 404;
       res.set_content(pagina("Task não encontrada", "<p>Nenhuma task com o código <span class=\"cod\">" + esc(code) +
                                                         "</span>.</p><p><a href=\"/\">Todas as tasks</a></p>"),

@@ -412,3 +412,29 @@ test('quem é avisado: uma caixa por evento e papel, salva pelo caminho da matri
   await ate(() => escritas(p).length === 1, 'salva a caixa');
   assert.deepEqual(escritas(p), ['PATCH /api/admin/config/notificacoes {"matriz":{"fila":{"atendente":true}}}']);
 });
+
+test('segredo anterior: revogar só aparece na sobreposição, pede confirmação e some depois', async () => {
+  let anterior = { validoAte: '2026-12-18T15:00:00Z' };
+  const webhook = () => ({ ...status().webhook, ...(anterior ? { anterior } : {}) });
+  const p = await abrirSecao(nav, 'vandro', { rotas: rotas(pacote(), {
+    'GET /api/admin/vandro/status': () => status({ webhook: webhook() }),
+    'DELETE /api/admin/vandro/webhook-segredo/anterior': () => { anterior = null; return webhook(); },
+  }) });
+  const revogar = '#view [data-act="webhook-revogar-anterior"]';
+  await esperarAte(p, (s) => !!document.querySelector(s), revogar);
+  await p.click(revogar);
+  await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
+  assert.deepEqual(await p.evaluate(() => [document.querySelector('#dlg-titulo').textContent,
+    document.querySelector('.dlg [data-dlg-ok]').textContent, document.querySelector('.dlg').hasAttribute('data-danger')]),
+  ['Revogar o segredo anterior?', 'Revogar', true]);
+  await p.click('.dlg [data-dlg-close].btn');
+  await esperarAte(p, () => !document.querySelector('.dlg[open]'));
+  assert.deepEqual(escritas(p), [], 'cancelar não manda nada');
+
+  await p.click(revogar);
+  await esperarAte(p, () => !!document.querySelector('.dlg[open]'));
+  await p.click('.dlg [data-dlg-ok]');
+  await esperarToast(p, 'Segredo anterior revogado');
+  assert.deepEqual(escritas(p), ['DELETE /api/admin/vandro/webhook-segredo/anterior {}']);
+  await esperarAte(p, (s) => !document.querySelector(s) && !!document.querySelector('#view .cfg-pagina[data-section="vandro"]'), revogar);
+});

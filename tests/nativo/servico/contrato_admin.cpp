@@ -309,7 +309,9 @@ TEST_F(Admin, PoliticaDeSlaDoTipoVoltaANenhuma) {
     EXPECT_TRUE(limpa.data()["politicaSlaId"].is_null()) << nenhuma.dump();
   }
   for (const auto& t : pacote(tereza)["tipos"]) {
-    if (t["slug"] == "software") EXPECT_TRUE(t["politicaSlaId"].is_null()) << "o pacote relido também";
+    if (t["slug"] == "software") {
+      EXPECT_TRUE(t["politicaSlaId"].is_null()) << "o pacote relido também";
+    }
   }
   EXPECT_EQ(enviar("PATCH", tipo, {{"politicaSlaId", "999999"}}, tereza).body["error"]["campo"], "politicaSlaId");
 }
@@ -376,6 +378,42 @@ TEST_F(Admin, SecaoMesclaERestaura) {
   ASSERT_EQ(r.status, 200) << r.body.dump();
   EXPECT_EQ(r.data(), antes);
   EXPECT_EQ(pacote(tereza)["config"]["score"], antes);
+}
+
+// Um registro de outro espaço responde como um que não existe: o 403 contaria que o id existe.
+TEST_F(Admin, RegistroDeOutroEspacoComoInexistente) {
+  std::string tereza = entrar("tereza.lima");
+  json pessoas = ler("/api/admin/pessoas?espaco=tecnologia", tereza).data();
+  std::string rafaelId;
+  for (const auto& p : pessoas)
+    if (p["email"] == "rafael.dias@empresa.example") rafaelId = p["id"];
+  ASSERT_EQ(enviar("PATCH", "/api/admin/pessoas/" + rafaelId + "/papel?espaco=tecnologia", {{"papel", "admin"}}, tereza)
+                .status,
+            200);
+  std::string rafael = entrar("rafael.dias");
+  json facilities = ler("/api/admin/config?espaco=facilities", tereza).data();
+  struct Caso {
+    std::string colecao, rota;
+    json corpo;
+  } casos[] = {
+      {"caminhos", "/api/admin/caminhos/", {{"nome", "Outro nome"}}},
+      {"tipos", "/api/admin/tipos/", {{"nome", "Outro nome"}}},
+      {"regras", "/api/admin/regras/", {{"labels", json::array()}}},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.colecao);
+    ASSERT_FALSE(facilities[k.colecao].empty());
+    const std::string deFacilities = facilities[k.colecao][0]["id"];
+    for (const char* metodo : {"PATCH", "DELETE"}) {
+      Resp alheio = enviar(metodo, k.rota + deFacilities + "?espaco=tecnologia", k.corpo, rafael);
+      Resp inexistente = enviar(metodo, k.rota + "987654?espaco=tecnologia", k.corpo, rafael);
+      EXPECT_EQ(alheio.status, 404) << metodo << " " << alheio.body.dump();
+      EXPECT_EQ(alheio.body["error"]["code"], inexistente.body["error"]["code"]);
+      EXPECT_EQ(alheio.body["error"]["message"], inexistente.body["error"]["message"]);
+    }
+  }
+  EXPECT_EQ(ler("/api/admin/config?espaco=facilities", tereza).data()["caminhos"], facilities["caminhos"])
+      << "nada mudou em Facilities";
 }
 
 }  // namespace

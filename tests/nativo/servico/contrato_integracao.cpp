@@ -2,6 +2,9 @@
 // só entram com assinatura válida.
 #include "cliente_teste.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <openssl/hmac.h>
 
 #include <iterator>
@@ -193,6 +196,35 @@ TEST_F(Integracao, WebhookSoEntraComAssinaturaValida) {
   std::string terceiro = json{{"id", "evt-3"}, {"type", "task.created"}}.dump();
   EXPECT_EQ(webhook(terceiro, assinar(SEGREDO_WH, agora(), terceiro)).status, 401) << "o anterior venceu";
   EXPECT_EQ(webhook(terceiro, assinar(SEGREDO_WH_NOVO, agora(), terceiro)).status, 204);
+  // Passada a janela, a cifra do anterior também sai do banco (o worker passa a cada segundo).
+  bool limpo = false;
+  for (int i = 0; i < 40 && !limpo; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+    limpo = !s_->db().inteiro("SELECT 1 FROM segredos WHERE nome = 'vandro.webhook' AND anterior IS NOT NULL").has_value();
+  EXPECT_TRUE(limpo);
+}
+
+// Depois de um vazamento: revogar o anterior agora, sem esperar as 24 h.
+TEST_F(Integracao, RevogarOSegredoAnteriorAgora) {
+  std::string tereza = entrar("tereza.lima");
+  const std::string revogar = "/api/admin/vandro/webhook-segredo/anterior";
+  Resp semSegredo = enviar("DELETE", revogar, json::object(), tereza);
+  EXPECT_EQ(semSegredo.status, 409);
+  EXPECT_EQ(semSegredo.body["error"]["message"], "Nenhum segredo de webhook guardado.");
+  ASSERT_EQ(enviar("PUT", "/api/admin/vandro/webhook-segredo", {{"segredo", SEGREDO_WH}}, tereza).status, 200);
+  ASSERT_EQ(enviar("PUT", "/api/admin/vandro/webhook-segredo", {{"segredo", SEGREDO_WH_NOVO}}, tereza).status, 200);
+  std::string corpo = json{{"id", "evt-r1"}, {"type", "task.created"}}.dump();
+  ASSERT_EQ(webhook(corpo, assinar(SEGREDO_WH, agora(), corpo)).status, 204) << "na sobreposição o anterior vale";
+
+  EXPECT_EQ(enviar("DELETE", revogar, json::object(), entrar("lia.moreira")).status, 403);
+  Resp r = enviar("DELETE", revogar, json::object(), tereza);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_TRUE(r.data()["anterior"].is_null());
+  EXPECT_EQ(r.data()["configurado"], true);
+  EXPECT_TRUE(ler("/api/admin/vandro/status", tereza).data()["webhook"].value("anterior", json()).is_null());
+  std::string outro = json{{"id", "evt-r2"}, {"type", "task.created"}}.dump();
+  EXPECT_EQ(webhook(outro, assinar(SEGREDO_WH, agora(), outro)).status, 401) << "revogado na hora";
+  EXPECT_EQ(webhook(outro, assinar(SEGREDO_WH_NOVO, agora(), outro)).status, 204);
+  EXPECT_FALSE(s_->db().inteiro("SELECT 1 FROM segredos WHERE anterior IS NOT NULL").has_value()) << "nem a cifra fica";
 }
 
 TEST_F(Integracao, TesteDeConexaoConfereAChave) {

@@ -165,6 +165,41 @@ TEST_F(Outbox, TaskMovidaNoVandroAvisaQuemAtende) {
   }
 }
 
+// As páginas do Vandro de mentira abrem sem chave no navegador: pedido confidencial fica fora delas.
+TEST_F(Outbox, PaginasDoVandroSemPedidoConfidencial) {
+  // Um confidencial da Tecnologia, aceito na fila: ganha task no Vandro como qualquer outro.
+  ASSERT_EQ(enviar("PATCH", "/api/admin/espaco?espaco=tecnologia", {{"confidencialPadrao", true}}, admin_).status, 200);
+  Resp aberto = escrever("/api/pedidos",
+                         {{"espaco", "tecnologia"}, {"tipo", "outro"}, {"titulo", "Denúncia sobre contratos da diretoria"},
+                          {"descricao", "Texto que só a equipe deve ler"},
+                          {"impacto", "eu"}, {"urgencia", "espera"}},
+                         entrar("lia.moreira"));
+  ASSERT_EQ(aberto.status, 201) << aberto.body.dump();
+  const std::string n = aberto.data()["pedido"]["numero"];
+  ASSERT_EQ(escrever("/api/pedidos/" + n + "/triagem/aceitar", {{"caminho", "suporte"}}, rafael_).status, 200);
+  ASSERT_TRUE(ate([&] { return pedido(n)["vinculo"].is_object() && pedido(n)["vinculo"]["code"].is_string(); }));
+  ASSERT_EQ(pedido(n)["confidencial"], true);
+  const std::string code = pedido(n)["vinculo"]["code"];
+
+  httplib::SSLClient navegador("localhost", e_->portaVandro());
+  navegador.set_ca_cert_path((dados_ / "ca.pem").c_str());
+  navegador.enable_server_certificate_verification(true);
+  auto lista = navegador.Get("/");
+  ASSERT_TRUE(lista);
+  EXPECT_EQ(lista->status, 200);
+  EXPECT_EQ(lista->body.find(code), std::string::npos);
+  EXPECT_EQ(lista->body.find("Denúncia"), std::string::npos);
+  auto pagina = navegador.Get("/issue/" + code);
+  ASSERT_TRUE(pagina);
+  EXPECT_EQ(pagina->status, 404) << "como uma task que não existe";
+  EXPECT_EQ(pagina->body.find("só a equipe"), std::string::npos);
+  // Um pedido comum segue com a página dele.
+  const std::string comum = pedido("PED-1023")["vinculo"]["code"];
+  auto outra = navegador.Get("/issue/" + comum);
+  ASSERT_TRUE(outra);
+  EXPECT_EQ(outra->status, 200);
+}
+
 TEST_F(Outbox, ReconciliacaoAchaTaskApagadaSemWebhook) {
   std::string code = pedido("PED-1034")["vinculo"]["code"].get<std::string>();
   ASSERT_TRUE(ate([&] { return !ler("/api/admin/vandro/status", admin_).data()["reconciliacao"]["ultimaEm"].is_null(); }));

@@ -2,6 +2,8 @@
 // o que vale para a organização inteira.
 #include "cliente_teste.hpp"
 
+#include <map>
+
 namespace teste {
 namespace {
 
@@ -136,6 +138,92 @@ TEST_F(Pessoas, ConviteCriaAPessoaComPapelEEntra) {
     Resp ruim = escrever("/api/admin/convites", corpo, tereza);
     EXPECT_EQ(ruim.status, 400) << corpo.dump();
   }
+}
+
+// Quem muda quem: o admin de um espaço não mexe em quem administra outro, nem no que vale para a organização.
+TEST_F(Pessoas, QuemMudaQuem) {
+  std::string tereza = entrar("tereza.lima");
+  // Rafael administra só a Tecnologia; Helena, só Facilities; Tereza é a única que administra todos.
+  const std::string rafaelId = pessoa(tereza, "rafael.dias")["id"], helenaId = pessoa(tereza, "helena.castro")["id"],
+                    terezaId = pessoa(tereza, "tereza.lima")["id"];
+  ASSERT_EQ(enviar("PATCH", "/api/admin/pessoas/" + rafaelId + "/papel?espaco=tecnologia", {{"papel", "admin"}}, tereza)
+                .status,
+            200);
+  ASSERT_EQ(enviar("PATCH", "/api/admin/pessoas/" + helenaId + "/papel?espaco=facilities", {{"papel", "admin"}}, tereza)
+                .status,
+            200);
+  std::string operacoes;
+  const json setores = ler("/api/admin/config", tereza).data()["setores"];
+  for (const auto& st : setores)
+    if (st["nome"] == "Operações") operacoes = st["id"];
+  ASSERT_FALSE(operacoes.empty());
+  const std::map<std::string, std::string> tokens = {
+      {"rafael", entrar("rafael.dias")}, {"tereza", tereza}, {"lia", entrar("lia.moreira")}};
+  const std::map<std::string, std::string> ids = {{"rafael", rafaelId}, {"helena", helenaId}, {"tereza", terezaId}};
+
+  const std::string org =
+      "Gestor, setor e acesso valem para a organização inteira: só quem administra todos os espaços muda isso.";
+  const std::string semAdmin = "Só quem administra este espaço mexe na configuração.";
+  struct Caso {
+    const char* quem;
+    const char* alvo;  // "" no convite: a pessoa é nova
+    const char* mudanca;
+    int status;
+    std::string mensagem;
+  };
+  // Recusas antes: o que passa muda o estado dos casos seguintes.
+  const Caso casos[] = {
+      {"rafael", "rafael", "papel", 409, "Você não pode tirar o seu próprio papel de admin."},
+      {"rafael", "rafael", "setor", 403, org},
+      {"rafael", "rafael", "desativar", 403, org},
+      {"rafael", "helena", "papel", 403, org},
+      {"rafael", "helena", "setor", 403, org},
+      {"rafael", "helena", "desativar", 403, org},
+      {"rafael", "tereza", "papel", 403, org},
+      {"rafael", "tereza", "setor", 403, org},
+      {"rafael", "tereza", "desativar", 403, org},
+      {"rafael", "", "convite", 403, org},
+      {"lia", "lia", "papel", 403, semAdmin},
+      {"lia", "helena", "setor", 403, semAdmin},
+      {"lia", "tereza", "desativar", 403, semAdmin},
+      {"lia", "", "convite", 403, semAdmin},
+      {"tereza", "tereza", "papel", 409, "Você não pode tirar o seu próprio papel de admin."},
+      {"tereza", "tereza", "desativar", 409, "Você não pode desativar a si mesmo."},
+      {"tereza", "tereza", "setor", 200, ""},
+      {"tereza", "helena", "papel", 200, ""},
+      {"tereza", "helena", "setor", 200, ""},
+      {"tereza", "helena", "desativar", 200, ""},
+      {"tereza", "", "convite", 201, ""},
+  };
+  int convites = 0;
+  for (const auto& k : casos) {
+    SCOPED_TRACE(std::string(k.quem) + " → " + k.alvo + ": " + k.mudanca);
+    const std::string& token = tokens.at(k.quem);
+    const std::string id = ids.contains(k.alvo) ? ids.at(k.alvo) : pessoa(tereza, "lia.moreira")["id"].get<std::string>();
+    const std::string mudanca = k.mudanca;
+    Resp r = mudanca == "papel"
+                 ? enviar("PATCH", "/api/admin/pessoas/" + id + "/papel?espaco=tecnologia", {{"papel", "triador"}}, token)
+             : mudanca == "setor"
+                 ? enviar("PATCH", "/api/admin/pessoas/" + id + "?espaco=tecnologia", {{"setorId", operacoes}}, token)
+             : mudanca == "desativar"
+                 ? enviar("PATCH", "/api/admin/pessoas/" + id + "?espaco=tecnologia", {{"ativo", false}}, token)
+                 : escrever("/api/admin/convites?espaco=tecnologia",
+                            {{"email", "convidada" + std::to_string(++convites) + "@empresa.example"},
+                             {"nome", "Convidada"},
+                             {"setorId", operacoes}},
+                            token);
+    EXPECT_EQ(r.status, k.status) << r.body.dump();
+    if (!k.mensagem.empty()) {
+      EXPECT_EQ(r.body["error"]["message"], k.mensagem);
+    }
+  }
+  // As recusas não mudaram nada: a organização segue com quem a administra.
+  EXPECT_EQ(pessoa(tereza, "tereza.lima")["papel"], "admin");
+  EXPECT_EQ(pessoa(tereza, "tereza.lima", "facilities")["papel"], "admin");
+  EXPECT_EQ(pessoa(tereza, "tereza.lima")["ativo"], true);
+  const std::string todas = ler("/api/admin/pessoas?espaco=tecnologia", tereza).data().dump();
+  EXPECT_EQ(todas.find("convidada1@"), std::string::npos);
+  EXPECT_EQ(todas.find("convidada2@"), std::string::npos);
 }
 
 }  // namespace

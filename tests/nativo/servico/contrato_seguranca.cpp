@@ -1,5 +1,6 @@
 // Achados da revisão de segurança do serviço: cada caso prova a defesa pelo caminho de fora (HTTPS).
 #include "cliente_teste.hpp"
+#include "banco.hpp"
 #include "http.hpp"
 
 #include <openssl/ssl.h>
@@ -50,6 +51,52 @@ TEST_F(Seguranca, SeguirPelaIaPedeUmaSugestaoDaPropriaPessoaParaAquelePedido) {
   Resp seguiu = escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio);
   ASSERT_EQ(seguiu.status, 200) << seguiu.body.dump();
   EXPECT_EQ(ler("/api/pedidos/" + n, otavio).data()["relacao"], "solicitante");
+}
+
+// Classificar, oferecer repetidos e seguir pela IA só onde a pessoa abre pedidos: espaço e tipo.
+TEST_F(Seguranca, OfertaDaIaSoOndeAPessoaAbre) {
+  std::string otavio = entrar("otavio.prado"), tereza = entrar("tereza.lima");
+  json texto = {{"espaco", "tecnologia"}, {"titulo", "Boleto com vencimento errado"},
+                {"descricao", "boletos da remessa saíram com data errada"}, {"tipo", "erro-erp"}};
+  Resp oferta = escrever("/api/ia/classificar", texto, otavio);
+  ASSERT_EQ(oferta.data()["acao"]["tipo"], "acompanhar") << oferta.body.dump();
+  const std::string n = oferta.data()["acao"]["numero"];
+  json pacote = ler("/api/admin/config?espaco=tecnologia", tereza).data();
+  std::string financeiro, tipoDoPedido = ler("/api/pedidos/" + n, tereza).data()["tipo"]["slug"], tipoId;
+  for (const auto& st : pacote["setores"])
+    if (st["nome"] == "Financeiro") financeiro = st["id"];
+  for (const auto& t : pacote["tipos"])
+    if (t["slug"] == tipoDoPedido) tipoId = t["id"];
+  ASSERT_FALSE(financeiro.empty() || tipoId.empty());
+
+  struct Caso {
+    std::string nome, caminho;
+    json fecha, reabre;
+    int classificar;  // o status da classificação depois de fechar
+  } casos[] = {
+      {"espaço fechado ao setor", "/api/admin/espaco?espaco=tecnologia",
+       {{"quemPodeAbrir", "lista"}, {"setoresPermitidos", {financeiro}}}, {{"quemPodeAbrir", "todos"}}, 403},
+      {"tipo fechado ao setor", "/api/admin/tipos/" + tipoId + "?espaco=tecnologia",
+       {{"quemPodeAbrir", "setores"}, {"setoresPermitidos", {financeiro}}}, {{"quemPodeAbrir", "todos"}}, 200},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // A oferta foi feita com tudo aberto; depois a regra fecha para o setor do Otávio.
+    ASSERT_EQ(escrever("/api/ia/classificar", texto, otavio).data()["acao"]["numero"], n);
+    Resp fechou = enviar("PATCH", c.caminho, c.fecha, tereza);
+    ASSERT_EQ(fechou.status, 200) << fechou.body.dump();
+    Resp depois = escrever("/api/ia/classificar", texto, otavio);
+    EXPECT_EQ(depois.status, c.classificar) << depois.body.dump();
+    EXPECT_EQ(depois.body.dump().find(n), std::string::npos) << "nem a oferta nem o título do pedido";
+    if (c.classificar == 200) {
+      for (const auto& d : depois.data().value("cartao", json::object()).value("distribuicao", json::array())) {
+        EXPECT_EQ(d["rotulo"].get<std::string>().find("ERP"), std::string::npos) << d.dump();
+      }
+    }
+    EXPECT_EQ(escrever("/api/pedidos/" + n + "/seguir", {{"ia", true}}, otavio).status, 403) << "a oferta antiga não vale mais";
+    EXPECT_EQ(ler("/api/pedidos/" + n, otavio).status, 403);
+    ASSERT_EQ(enviar("PATCH", c.caminho, c.reabre, tereza).status, 200);
+  }
 }
 
 std::string aninhado(int niveis) {
@@ -245,6 +292,38 @@ TEST_F(Seguranca, ChaveDeIdempotenciaComOutroCorpoRecebe422) {
   EXPECT_EQ(ler("/api/nav/contadores", lia).data()["meus"].get<int>(), antes + 1);
 }
 
+// O que a idempotência guarda do corpo não confirma um segredo adivinhado, e some depois de um dia.
+class IdempotenciaGuardada : public ServicoTeste {
+ protected:
+  void ajustar(servico::Opcoes& o) override { o.tokenMinutos = 3 * 24 * 60; }
+  std::vector<std::string> selos() {
+    servico::Banco db(dados_ / "marlune.db");
+    std::vector<std::string> v;
+    auto q = db.consulta("SELECT corpo_hash FROM idempotencia WHERE rota = 'PUT /api/admin/ia/chave'");
+    while (q.passo()) v.push_back(q.texto(0));
+    return v;
+  }
+};
+
+TEST_F(IdempotenciaGuardada, CorpoSeladoComAChaveDoServicoEUmDiaDeValidade) {
+  std::string tereza = entrar("tereza.lima");
+  const json corpo = {{"chave", "sk-chave-que-alguem-adivinharia-123"}};
+  ASSERT_EQ(chamar("PUT", "/api/admin/ia/chave", corpo, tereza, "chave-do-segredo").status, 200);
+  auto guardados = selos();
+  ASSERT_EQ(guardados.size(), 1u);
+  EXPECT_NE(guardados[0], servico::hashHex(corpo.dump())) << "o hash simples do corpo confirmaria o palpite";
+  EXPECT_EQ(guardados[0].find("sk-chave"), std::string::npos);
+  EXPECT_EQ(chamar("PUT", "/api/admin/ia/chave", corpo, tereza, "chave-do-segredo").status, 200) << "repete no mesmo dia";
+
+  // Passado um dia, a chave pode ser usada de novo, mesmo com outro corpo, e a linha velha saiu.
+  avancar(servico::VALIDADE_IDEMPOTENCIA + 60);
+  Resp outra = chamar("PUT", "/api/admin/ia/chave", {{"chave", "sk-outra-chave-456"}}, tereza, "chave-do-segredo");
+  EXPECT_EQ(outra.status, 200) << outra.body.dump();
+  guardados = selos();
+  ASSERT_EQ(guardados.size(), 1u);
+  EXPECT_NE(guardados[0], servico::hashHex(json{{"chave", "sk-outra-chave-456"}}.dump()));
+}
+
 // Uma caixa de saída de antes, aberta para todos numa pasta aberta, fica só para o dono.
 class CaixaDeSaida : public ServicoTeste {
   void ajustar(servico::Opcoes& o) override {
@@ -301,6 +380,11 @@ TEST_F(Seguranca, LogEscapaCaracteresDeControle) {
       {"BEL e DEL", "a\x07" "b\x7f" "c@empresa.example", "a\\x07b\\x7fc@empresa.example"},
       {"CSI de 8 bits (U+009B)", "d\xc2\x9b" "31me@empresa.example", "d\\xc2\\x9b31me@empresa.example"},
       {"UTF-8 comum passa", "joão@empresa.example", "joão@empresa.example"},
+      {"inversão bidirecional (U+202E)", "f\xe2\x80\xaeg@empresa.example", "f\\xe2\\x80\\xaeg@empresa.example"},
+      {"isolamento (U+2066) e espaço de largura zero (U+200B)", "h\xe2\x81\xa6i\xe2\x80\x8bj@empresa.example",
+       "h\\xe2\\x81\\xa6i\\xe2\\x80\\x8bj@empresa.example"},
+      {"separador de linha (U+2028)", "k\xe2\x80\xa8l@empresa.example", "k\\xe2\\x80\\xa8l@empresa.example"},
+      {"travessão comum (U+2014) passa", "m\xe2\x80\x94n@empresa.example", "m\xe2\x80\x94n@empresa.example"},
   };
   for (const auto& c : casos) {
     Resp r;
@@ -314,6 +398,18 @@ TEST_F(Seguranca, LogEscapaCaracteresDeControle) {
     }
     EXPECT_EQ(saida.find("\xc2\x9b"), std::string::npos) << c.nome;
   }
+}
+
+// O código de entrada fica só na caixa de saída: o log diz a quem foi, nunca o que foi.
+TEST_F(Seguranca, CodigoDeEntradaNaoVaiAoLog) {
+  const std::string email = "lia.moreira@empresa.example";
+  Resp r;
+  std::string saida = saidaDe([&] { r = chamar("POST", "/api/auth/codigo", {{"email", email}}); });
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  std::string codigo = codigoDe(email);
+  ASSERT_EQ(codigo.size(), 6u);
+  EXPECT_NE(saida.find("e-mail para " + email + "\n"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find(codigo), std::string::npos) << saida;
 }
 
 }  // namespace

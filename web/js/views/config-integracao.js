@@ -406,7 +406,8 @@
     wh += C.row('Segredo ' + mono(PREFIXO_SEGREDO + '…'),
       'Gira com 24 h de sobreposição.' + (anterior && C.dataBr(anterior) ? ' O anterior vale até ' + esc(C.dataBr(anterior) + ' ' + UI.hora(anterior)) + '.' : ''),
       (webhook.configurado ? mono(texto(webhook.dica)) : '<span class="cfg-sub">não configurado</span>') +
-      C.btn('Girar segredo', 'data-act="abrir-form" data-id="webhook-segredo" aria-expanded="' + formSegredo + '"', 'ph-arrows-clockwise'));
+      C.btn('Girar segredo', 'data-act="abrir-form" data-id="webhook-segredo" aria-expanded="' + formSegredo + '"', 'ph-arrows-clockwise') +
+      (anterior ? C.btn('Revogar o anterior agora', 'data-act="webhook-revogar-anterior"', 'ph-prohibit') : ''));
     if (formSegredo) {
       wh += '<form class="cfg-form-inline" data-submit="webhook-segredo">' +
         '<div class="cfg-form-campos"><label class="cfg-form-campo"><span>Segredo novo</span>' +
@@ -548,6 +549,25 @@
         icone: 'ph-arrows-clockwise',
         recarregar: true
       });
+    },
+
+    // Depois de um vazamento: o anterior deixa de valer antes de a sobreposição acabar.
+    'webhook-revogar-anterior': function () {
+      UI.dialogo({
+        danger: true,
+        icon: 'ph-prohibit',
+        title: 'Revogar o segredo anterior?',
+        body: 'Eventos assinados com o segredo anterior passam a ser recusados na hora. Faça isso quando ele vazou e o Vandro já usa o novo.',
+        confirm: 'Revogar',
+        onOk: function () {
+          return C.escrever(C.pedir('delete', '/api/admin/vandro/webhook-segredo/anterior'), {
+            toast: 'Segredo anterior revogado',
+            icone: 'ph-prohibit',
+            recarregar: true
+          });
+        }
+      });
+      return undefined;
     },
 
     // O nome vai junto para a tela mostrar o projeto mesmo quando ele sair do cache.
