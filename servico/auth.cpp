@@ -14,14 +14,15 @@ namespace {
 constexpr std::int64_t CODIGO_VALIDADE = 10 * 60;
 constexpr int CODIGO_TENTATIVAS = 5;
 // Limites numa janela de 15 minutos. Por endereço de e-mail, como sempre; por cliente (o endereço
-// de quem conecta) abaixo dos do e-mail, para que um cliente sozinho não esgote os códigos nem queime
-// o código de outra pessoa; e um teto de erros no serviço inteiro contra palpites espalhados por muitas contas.
+// de quem conecta) e e-mail, abaixo dos do e-mail, para que um cliente sozinho não esgote os códigos
+// nem queime o código de outra pessoa; por cliente, com folga para um escritório atrás de um só
+// endereço; e um teto de erros no serviço inteiro contra palpites espalhados por muitas contas.
 constexpr int CODIGOS_POR_JANELA = 5;
 constexpr int CODIGOS_POR_CLIENTE_E_EMAIL = 3;
-constexpr int CODIGOS_POR_CLIENTE = 10;
+constexpr int CODIGOS_POR_CLIENTE = 30;
 constexpr int ERROS_POR_CLIENTE_E_EMAIL = 3;
-constexpr int ERROS_POR_CLIENTE = 10;
-constexpr int ERROS_NO_SERVICO = 100;
+constexpr int ERROS_POR_CLIENTE = 20;
+constexpr int ERROS_NO_SERVICO = 200;
 constexpr std::int64_t JANELA_CODIGOS = 15 * 60;
 const char* const MSG_LIMITE = "Muitas tentativas. Espere alguns minutos e tente de novo.";
 constexpr std::int64_t REFRESH_VALIDADE = 30 * DIA;

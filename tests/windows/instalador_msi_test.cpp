@@ -118,3 +118,44 @@ TEST(InstaladorWindows, RecusaPacoteQueNaoEMsi) {
   EXPECT_EQ(r.error().message, "o pacote baixado não é um instalador do Windows (.msi)");
   EXPECT_FALSE(encerrou);
 }
+
+// O .msi vai para uma pasta nova e sorteada no perfil da pessoa; enquanto a alça vive, ninguém
+// escreve nem apaga o arquivo; a próxima partida limpa o que sobrou.
+TEST(InstaladorWindows, GravaOMsiNumaPastaPropriaESeguraOArquivo) {
+  std::vector<std::uint8_t> msi = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  msi.resize(3u << 20, 0x5A);  // maior que um pedaço de escrita
+  auto a = windows::gravar_msi(msi);
+  auto b = windows::gravar_msi(msi);
+  ASSERT_TRUE(a) << a.error().message;
+  ASSERT_TRUE(b) << b.error().message;
+  const std::filesystem::path pa(a->caminho), pb(b->caminho);
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_TRUE(local);
+  const auto base = std::filesystem::path(local) / "Marlune" / "atualizacoes";
+  EXPECT_EQ(pa.parent_path().parent_path(), base);
+  EXPECT_NE(pa.parent_path(), pb.parent_path()) << "cada gravação numa pasta nova";
+  EXPECT_EQ(pa.parent_path().filename().string().size(), 32u) << "nome sorteado, não previsível";
+  EXPECT_EQ(std::filesystem::file_size(pa), msi.size());
+
+  // Ler pode (é o que o msiexec faz); escrever e apagar, não.
+  HANDLE leitor = CreateFileW(a->caminho.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(leitor, INVALID_HANDLE_VALUE);
+  if (leitor != INVALID_HANDLE_VALUE) CloseHandle(leitor);
+  HANDLE escritor = CreateFileW(a->caminho.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(escritor, INVALID_HANDLE_VALUE) << "o arquivo conferido não pode ser trocado";
+  if (escritor != INVALID_HANDLE_VALUE) CloseHandle(escritor);
+  EXPECT_FALSE(DeleteFileW(a->caminho.c_str()));
+
+  a->alca.reset();
+  b->alca.reset();
+  windows::limpar_atualizacoes_antigas();
+  EXPECT_FALSE(std::filesystem::exists(pa.parent_path()));
+  EXPECT_FALSE(std::filesystem::exists(pb.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(base));
+
+  const std::vector<std::uint8_t> tar(1024, 0x1F);
+  auto r = windows::gravar_msi(tar);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "o pacote baixado não é um instalador do Windows (.msi)");
+}

@@ -146,13 +146,13 @@ TEST_F(Auth, LimitesPorClienteENoServico) {
   EXPECT_EQ(codigo(4, LIA), 200);
   EXPECT_EQ(codigo(21, LIA), 429) << "cinco pedidos da Lia na janela, de três clientes";
 
-  // Palpites por muitas contas: dez erros por cliente, e cem no serviço inteiro.
+  // Palpites por muitas contas: vinte erros por cliente, e duzentos no serviço inteiro.
   auto email = [](int i) { return "pessoa" + std::to_string(i) + "@empresa.example"; };
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(verificar(5, email(i), "123456").status, 401);
-  EXPECT_EQ(verificar(5, email(10), "123456").status, 429) << "outra conta, o mesmo cliente";
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(verificar(5, email(i), "123456").status, 401);
+  EXPECT_EQ(verificar(5, email(20), "123456").status, 429) << "outra conta, o mesmo cliente";
   for (int cliente = 6; cliente < 15; ++cliente)
-    for (int i = 0; i < 10; ++i) verificar(cliente, email(i), "123456");
-  EXPECT_EQ(verificar(20, email(0), "123456").status, 429) << "cem erros no serviço: um cliente novo também espera";
+    for (int i = 0; i < 20; ++i) verificar(cliente, email(i), "123456");
+  EXPECT_EQ(verificar(20, email(0), "123456").status, 429) << "duzentos erros no serviço: um cliente novo também espera";
 
   avancar(16 * 60);
   EXPECT_EQ(verificar(20, email(0), "123456").status, 401) << "passada a janela, volta a conferir";
