@@ -32,14 +32,24 @@ class ServicoTeste : public ::testing::Test {
     std::random_device rd;
     dados_ = std::filesystem::temp_directory_path() / ("marlune-servico-teste-" + std::to_string(rd()));
     std::filesystem::create_directories(dados_);
+    ASSERT_EQ(servico::prepararCertificados(dados_), "");
+    subir(true);
+  }
+  // O mesmo banco num serviço novo: o que precisa sobreviver a um reinício tem de estar no banco.
+  void reiniciar() {
+    cli_.reset();
+    e_.reset();
+    s_.reset();
+    subir(false);
+  }
+  void subir(bool resetar) {
     servico::Opcoes o;
     o.dados = dados_;
-    o.resetar = true;
+    o.resetar = resetar;
     o.porta = 0;
     o.portaVandro = 0;
     o.tokenMinutos = 15;
     ajustar(o);
-    ASSERT_EQ(servico::prepararCertificados(dados_), "");
     s_ = std::make_unique<servico::Servico>(o, [this] { return servico::agoraReal() + deslocamento_.load(); });
     s_->abrir();
     e_ = std::make_unique<servico::Execucao>(*s_);

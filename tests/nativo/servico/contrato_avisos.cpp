@@ -19,24 +19,6 @@ class Avisos : public ServicoTeste {
       if (i.value("numero", "") == numero && i["texto"].get<std::string>().find(trecho) != std::string::npos) ++n;
     return n;
   }
-  // O mesmo banco num serviço novo: o que já foi avisado precisa estar no banco, não na memória.
-  void reiniciar() {
-    cli_.reset();
-    e_.reset();
-    s_.reset();
-    servico::Opcoes o;
-    o.dados = dados_;
-    o.porta = 0;
-    o.portaVandro = 0;
-    ajustar(o);
-    s_ = std::make_unique<servico::Servico>(o, [this] { return servico::agoraReal() + deslocamento_.load(); });
-    s_->abrir();
-    e_ = std::make_unique<servico::Execucao>(*s_);
-    ASSERT_EQ(e_->iniciar(), "");
-    cli_ = std::make_unique<httplib::SSLClient>("localhost", e_->porta());
-    cli_->set_ca_cert_path((dados_ / "ca.pem").c_str());
-    cli_->enable_server_certificate_verification(true);
-  }
   void matriz(const std::string& espaco, const json& linhas, const std::string& admin) {
     Resp r = enviar("PATCH", "/api/admin/config/notificacoes?espaco=" + espaco, {{"matriz", linhas}}, admin);
     ASSERT_EQ(r.status, 200) << r.body.dump();

@@ -327,7 +327,9 @@ TEST_F(Pedidos, AprovadoComAceiteAutomaticoSegueComoSemAprovacao) {
     EXPECT_EQ(escrever("/api/pedidos/" + aprovado["numero"].get<std::string>() + "/triagem/aceitar", json::object(), tereza).status,
               409)
         << c.nome << ": não há triagem a aceitar";
-    if (c.pelaRegra) ASSERT_EQ(enviar("DELETE", aprovacao, json::object(), tereza).status, 200);
+    if (c.pelaRegra) {
+      ASSERT_EQ(enviar("DELETE", aprovacao, json::object(), tereza).status, 200);
+    }
   }
 }
 

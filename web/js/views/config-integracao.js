@@ -405,9 +405,12 @@
       caixa('cfg.vandro.eventos.comment', ev.comment === true, 'comment.created', '', true) + '</div>';
     wh += C.row('Segredo ' + mono(PREFIXO_SEGREDO + '…'),
       'Gira com 24 h de sobreposição.' + (anterior && C.dataBr(anterior) ? ' O anterior vale até ' + esc(C.dataBr(anterior) + ' ' + UI.hora(anterior)) + '.' : ''),
-      (webhook.configurado ? mono(texto(webhook.dica)) : '<span class="cfg-sub">não configurado</span>') +
-      C.btn('Girar segredo', 'data-act="abrir-form" data-id="webhook-segredo" aria-expanded="' + formSegredo + '"', 'ph-arrows-clockwise') +
-      (anterior ? C.btn('Revogar o anterior agora', 'data-act="webhook-revogar-anterior"', 'ph-prohibit') : ''));
+      (webhook.configurado ? '<span class="cfg-mono cfg-dica">' + esc(texto(webhook.dica)) + '</span>' : '<span class="cfg-sub">não configurado</span>') +
+      C.btn('Girar segredo', 'data-act="abrir-form" data-id="webhook-segredo" aria-expanded="' + formSegredo + '"', 'ph-arrows-clockwise'));
+    if (anterior) {
+      wh += C.row('Segredo anterior', 'Ainda aceito na sobreposição. Revogue quando ele vazou e o Vandro já usa o novo.',
+        C.btn('Revogar o anterior agora', 'data-act="webhook-revogar-anterior"', 'ph-prohibit'));
+    }
     if (formSegredo) {
       wh += '<form class="cfg-form-inline" data-submit="webhook-segredo">' +
         '<div class="cfg-form-campos"><label class="cfg-form-campo"><span>Segredo novo</span>' +
