@@ -1,5 +1,5 @@
 // O fundo espacial na janela de verdade: a pausa segue o foco e a visibilidade da
-// janela, e enquanto dura o relógio do céu em canvas e as animações CSS do fundo
+// janela e o repouso (ninguém mexe nela), e enquanto dura o relógio do céu em canvas e as animações CSS do fundo
 // ficam parados onde estavam.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -91,5 +91,40 @@ test("a pausa segue o foco e a visibilidade, e o movimento volta de onde parou",
       if (nomeDepois !== nome) return;
       assert.ok(msDepois - ms < passou - 1500, `${caso}: ${nome} andou ${msDepois - ms} ms em ${passou} ms com 2 s de pausa`);
     });
+  }
+});
+
+test("sem entrada pelo prazo de repouso o céu para, e o primeiro movimento o retoma do mesmo ponto", async () => {
+  await s.moverPonteiro(10, 10);
+  await esperar(async () => {
+    const e = await estado();
+    return !e.pausa && todas(e, "running");
+  }, 10000);
+  // Prazo curto só para o teste; o de verdade é um minuto.
+  await s.executar("MarluneEspaco.definirRepouso(1500)");
+  try {
+    const parado = await esperar(async () => {
+      const e = await estado();
+      return e.pausa && todas(e, "paused") && e;
+    }, 10000).catch(async () => assert.fail(`não pausou em repouso: ${JSON.stringify(await estado())}`));
+    assert.equal(parado.visivel, "visible");
+    assert.equal(parado.foco, true, "o repouso pausa mesmo com o foco na janela");
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.deepEqual((await estado()).tempos, parado.tempos, "nada anda durante o repouso");
+
+    await s.moverPonteiro(200, 150);
+    const voltou = await esperar(async () => {
+      const e = await estado();
+      return !e.pausa && todas(e, "running") && e;
+    }, 5000).catch(async () => assert.fail(`o movimento não retomou: ${JSON.stringify(await estado())}`));
+    const passou = voltou.quando - parado.quando;
+    const [, antes] = parado.tempos.at(-1);
+    const [, depois] = voltou.tempos.at(-1);
+    assert.ok(depois >= antes && depois - antes < passou - 1500, `o relógio do céu saltou de ${antes} para ${depois} em ${passou} ms`);
+
+    // Sem nova entrada, o repouso volta.
+    await esperar(async () => (await estado()).pausa, 10000);
+  } finally {
+    await s.executar("MarluneEspaco.definirRepouso()");
   }
 });

@@ -1,5 +1,5 @@
 /* Fundo espacial: liga/desliga guardado, o interruptor dos menus, a pausa
-   quando a janela não está à vista e o céu que se move (nebulosa, galáxia e
+   quando a janela não está à vista ou ninguém mexe nela e o céu que se move (nebulosa, galáxia e
    estrelas) desenhado num único canvas. O canvas só é redesenhado em passos de
    pixel inteiro, todas as camadas juntas, poucas vezes por segundo: neste
    renderizador cada mudança repinta a janela inteira, então passos separados por
@@ -454,8 +454,50 @@
     return !!sim;
   }
 
+  // Repouso: a janela à vista e com o foco, mas ninguém mexe nela há um minuto. O céu
+  // para como numa janela sem foco e volta na primeira entrada, do mesmo ponto.
+  var REPOUSO_MS = 60000;
+  var repouso = REPOUSO_MS;
+  var ultimaEntrada = performance.now();
+  var emRepouso = false;
+  var timerRepouso = null;
+
+  function vigiarRepouso() {
+    clearTimeout(timerRepouso);
+    timerRepouso = null;
+    var falta = ultimaEntrada + repouso - performance.now();
+    if (falta > 0) {
+      timerRepouso = setTimeout(vigiarRepouso, falta);
+    } else if (!emRepouso) {
+      emRepouso = true;
+      avaliar();
+    }
+  }
+
   function avaliar() {
-    return pausar(document.visibilityState === 'hidden' || !document.hasFocus());
+    var pausa = document.visibilityState === 'hidden' || !document.hasFocus() || emRepouso;
+    // Chamado a cada movimento do ponteiro: só mexe no céu quando o estado muda.
+    if (pausa === raiz.hasAttribute('data-espaco-pausa')) return pausa;
+    return pausar(pausa);
+  }
+
+  // Ponteiro, roda, tecla, ou a janela que volta à frente: alguém está aí.
+  function entrada() {
+    ultimaEntrada = performance.now();
+    if (emRepouso) emRepouso = false;
+    if (timerRepouso === null) vigiarRepouso();
+    avaliar();
+  }
+
+  function aoVoltarAVista() {
+    if (document.visibilityState === 'visible' && document.hasFocus()) entrada(); else avaliar();
+  }
+
+  // Para os testes e a bancada: outro prazo de repouso (sem argumento, o de sempre).
+  function definirRepouso(ms) {
+    repouso = typeof ms === 'number' && ms > 0 ? ms : REPOUSO_MS;
+    vigiarRepouso();
+    return { ms: repouso, emRepouso: emRepouso };
   }
 
   iniciarCeu();
@@ -465,13 +507,16 @@
     var alvo = ev.target instanceof Element ? ev.target.closest('[data-espaco-alternar]') : null;
     if (alvo) alternar();
   });
-  document.addEventListener('visibilitychange', avaliar);
-  window.addEventListener('focus', avaliar);
+  document.addEventListener('visibilitychange', aoVoltarAVista);
+  window.addEventListener('focus', aoVoltarAVista);
   window.addEventListener('blur', avaliar);
-  // Captura: a janela pode ter ganhado o foco antes de este script ouvir.
-  window.addEventListener('pointerdown', avaliar, true);
-  window.addEventListener('keydown', avaliar, true);
+  // Captura: a janela pode ter ganhado o foco antes de este script ouvir, e a página
+  // pode parar o evento antes de ele subir.
+  ['pointermove', 'pointerdown', 'wheel', 'keydown'].forEach(function (tipo) {
+    window.addEventListener(tipo, entrada, { capture: true, passive: true });
+  });
   window.addEventListener('load', function () { setTimeout(avaliar, 800); });
+  vigiarRepouso();
   avaliar();
 
   window.MarluneEspaco = {
@@ -480,6 +525,7 @@
     alternar: alternar,
     itemMenu: itemMenu,
     pausar: pausar,
-    relogio: relogio
+    relogio: relogio,
+    definirRepouso: definirRepouso
   };
 })();

@@ -173,6 +173,12 @@ export class Sessao {
       actions: [{ type: "key", id: "teclado", actions: [{ type: "keyDown", value: tecla }, { type: "keyUp", value: tecla }] }],
     });
   }
+  // O ponteiro de verdade movido até (x, y) da página.
+  moverPonteiro(x, y) {
+    return this.pedir("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", duration: 0, x, y }] }],
+    });
+  }
   clicar(id) {
     return this.pedir("POST", `/element/${id}/click`, {});
   }
