@@ -40,15 +40,21 @@ const NA_PAGINA = `
   }
   requestAnimationFrame(quadro);`;
 
-// fundo: true (ligado), false (desligado) ou "pausado" (ligado, com a pausa de janela sem foco).
+// fundo: true (ligado e andando), false (desligado) ou "repouso" (ligado, parado por
+// ninguém mexer na janela: prazo de repouso curto, e espera-se a pausa chegar).
 async function medirEstado(s, fundo, extra) {
   await s.executar(
-    "MarluneEspaco.aplicar(!!arguments[0]); MarluneEspaco.pausar(arguments[0] === 'pausado');" +
+    "MarluneEspaco.aplicar(!!arguments[0]); MarluneEspaco.definirRepouso(arguments[0] === 'repouso' ? 500 : 1e9);" +
       "var e = document.getElementById('estilo-bench');" +
       "if (!e) { e = document.createElement('style'); e.id = 'estilo-bench'; document.head.appendChild(e); } e.textContent = arguments[1];",
     fundo,
     extra || "",
   );
+  if (fundo === "repouso") {
+    await esperar(() => s.executar("return document.documentElement.hasAttribute('data-espaco-pausa')"), 10000).catch(() => {
+      throw new Error("o fundo não entrou em repouso");
+    });
+  }
   await new Promise((r) => setTimeout(r, 1500));
   const c = await cpu(doPrograma(s.driver.pid), segundos);
   const r = await s.executarAssincrono(NA_PAGINA);
@@ -67,13 +73,14 @@ function anotar(renderizador, tela, fundo, ms) {
     `${faixa(ms.map((m) => m.cpu), (x) => x.toFixed(0))} %`,
     `${faixa(ms.map((m) => m.fps), (x) => x.toFixed(0))} fps`,
     `${mediana(ms.map((m) => m.rtt)).toFixed(1)} ms`,
-    pausas ? `pausado em ${pausas}/${ms.length}` : "",
+    fundo === "ligado, em repouso" ? "" : pausas ? `pausado em ${pausas}/${ms.length}` : "",
   ]);
 }
 
 const RENDERIZADORES = [
   ["DMABUF desligado", { WEBKIT_DISABLE_DMABUF_RENDERER: "1" }],
   ["padrão", { WEBKIT_DISABLE_DMABUF_RENDERER: null }],
+  ["sem composição", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
 ];
 const CAMADAS = [
   ["só o céu (sem camadas)", ".espaco > * { display: none !important; }"],
@@ -96,15 +103,18 @@ try {
     const s = await Sessao.abrir({ binario, env: { ...casa, ...amb } });
     try {
       await esperar(() => s.executar("return performance.getEntriesByName('marlune:login').length > 0"), 30000);
-      const medidas = { on: [], off: [], pausa: [] };
-      for (let i = 0; i < rodadas; i++) {
-        medidas.on.push(await medirEstado(s, true));
-        medidas.off.push(await medirEstado(s, false));
-        medidas.pausa.push(await medirEstado(s, "pausado"));
-      }
-      anotar(rotulo, "entrada", "ligado", medidas.on);
-      anotar(rotulo, "entrada", "desligado", medidas.off);
-      anotar(rotulo, "entrada", "ligado, pausado", medidas.pausa);
+      const estados = async (tela) => {
+        const m = { on: [], off: [], repouso: [] };
+        for (let i = 0; i < rodadas; i++) {
+          m.on.push(await medirEstado(s, true));
+          m.off.push(await medirEstado(s, false));
+          m.repouso.push(await medirEstado(s, "repouso"));
+        }
+        anotar(rotulo, tela, "ligado", m.on);
+        anotar(rotulo, tela, "desligado", m.off);
+        anotar(rotulo, tela, "ligado, em repouso", m.repouso);
+      };
+      await estados("entrada");
       if (process.env.MARLUNE_CAMADAS) {
         for (const [c, css] of CAMADAS) anotar(rotulo, "entrada", c, [await medirEstado(s, true, css)]);
       }
@@ -114,13 +124,7 @@ try {
       if (entrou.erro) throw new Error("não entrou no serviço local: " + JSON.stringify(entrou.erro));
       await s.executar("location.reload()");
       await esperar(() => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')"), 30000);
-      const app = { on: [], off: [] };
-      for (let i = 0; i < rodadas; i++) {
-        app.on.push(await medirEstado(s, true));
-        app.off.push(await medirEstado(s, false));
-      }
-      anotar(rotulo, "aplicação", "ligado", app.on);
-      anotar(rotulo, "aplicação", "desligado", app.off);
+      await estados("aplicação");
       await s.invocar("auth_sair", {});
     } finally {
       await s.fechar();

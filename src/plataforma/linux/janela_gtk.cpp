@@ -1,7 +1,9 @@
 // Shell de janela para Linux: GTK 3 + WebKitGTK 4.1.
 #include "plataforma/janela.hpp"
 
+#include "comum/registro.hpp"
 #include "plataforma/fases.hpp"
+#include "plataforma/linux/sinais_gl.hpp"
 #include "shell/servir.hpp"
 #include "shell/ponte.hpp"
 
@@ -163,6 +165,12 @@ class ShellGtk final : public Shell {
   }
 
   Resultado<void> iniciar() {
+    // Com GL em software o renderizador por DMABUF compõe a janela inteira na CPU a cada
+    // quadro; sem ele o custo segue só o que mudou. Vale antes do primeiro contexto web.
+    auto desenho = escolher_renderizacao(ler_sinais_do_gl());
+    if (desenho.desligar_dmabuf) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+    registrar_linha("[marlune] desenho: " + desenho.motivo +
+                    (desenho.desligar_dmabuf ? "; renderizador por DMABUF desligado" : ""));
     // A classe da janela (WM_CLASS) é o id do aplicativo, o mesmo do
     // StartupWMClass da entrada do desktop, que agrupa janela e lançador.
     std::string app_id(config::app_id);
@@ -188,7 +196,9 @@ class ShellGtk final : public Shell {
     contexto_ = webkit_web_context_new_with_website_data_manager(gerente);
     g_object_unref(gerente);
     webkit_web_context_set_sandbox_enabled(contexto_, TRUE);
-    webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // No modelo de visualizador o cache de memória não guarda nada sem dono: o que o
+    // leitor antecipado baixa some antes de o parser pedir, e cada CSS e JS vinha duas vezes.
+    webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
     std::string esquema(ORIGEM_DO_APP.esquema);
     webkit_web_context_register_uri_scheme(contexto_, esquema.c_str(), &ShellGtk::servir, this, nullptr);
