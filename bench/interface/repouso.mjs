@@ -5,7 +5,8 @@
 // Uso (precisa do serviço local e do chaveiro):
 //   tests/e2e/apoio/com-chaveiro.sh xvfb-run -a -s "-screen 0 1600x1000x24" node bench/interface/repouso.mjs \
 //       build/dev/src/marlune build/dev/servico/marlune-servico ~/.local/share/marlune-servico/ca.pem [segundos] [rodadas]
-//   Com MARLUNE_CAMADAS=1 mede também cada camada do fundo sozinha (na tela de entrada).
+//   Com MARLUNE_CAMADAS=1 mede também cada camada do fundo sozinha e o céu sem a interface por cima;
+//   MARLUNE_RENDERIZADORES="padrão,…" escolhe as linhas de renderizador.
 import { readFileSync } from "node:fs";
 import { cpu, familia, nome } from "../apoio/processos.mjs";
 import { Sessao, casaTemporaria, esperar } from "../../tests/e2e/apoio/webdriver.mjs";
@@ -77,14 +78,17 @@ function anotar(renderizador, tela, fundo, ms) {
   ]);
 }
 
+// "padrão" é o que o programa escolhe sozinho (aqui, sem GPU: DMABUF desligado); o GL
+// em software à força mostra o caminho que a escolha evita.
 const RENDERIZADORES = [
   ["DMABUF desligado", { WEBKIT_DISABLE_DMABUF_RENDERER: "1" }],
   ["padrão", { WEBKIT_DISABLE_DMABUF_RENDERER: null }],
-  ["sem composição", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
-];
+  ["GL em software à força", { WEBKIT_DISABLE_DMABUF_RENDERER: "0" }],
+].filter(([r]) => !process.env.MARLUNE_RENDERIZADORES || process.env.MARLUNE_RENDERIZADORES.split(",").includes(r));
 const CAMADAS = [
   ["só o céu (sem camadas)", ".espaco > * { display: none !important; }"],
   // "ceu" é o canvas com nebulosa, galáxia, estrelas e brilhos.
+  ["sem a interface por cima", "#app, .login-camada, #toasts { visibility: hidden !important; }"],
   ...["ceu", "luz-login", "cadente", "vinheta"].map((c) => [
     c,
     `.espaco > :not(.espaco-${c}) { display: none !important; }`,
@@ -113,12 +117,12 @@ try {
         anotar(rotulo, tela, "ligado", m.on);
         anotar(rotulo, tela, "desligado", m.off);
         anotar(rotulo, tela, "ligado, em repouso", m.repouso);
+        if (process.env.MARLUNE_CAMADAS) {
+          for (const [c, css] of CAMADAS) anotar(rotulo, tela, c, [await medirEstado(s, true, css)]);
+        }
+        await medirEstado(s, true, "");
       };
       await estados("entrada");
-      if (process.env.MARLUNE_CAMADAS) {
-        for (const [c, css] of CAMADAS) anotar(rotulo, "entrada", c, [await medirEstado(s, true, css)]);
-      }
-      await medirEstado(s, true, "");
 
       const entrou = await s.invocar("auth_dev_entrar", { email: "tereza.lima@empresa.example" });
       if (entrou.erro) throw new Error("não entrou no serviço local: " + JSON.stringify(entrou.erro));

@@ -1,5 +1,7 @@
-// Partida lado a lado: a Marlune de verdade (WebKitGTK) e o Chromium do Debian
-// em modo aplicativo com a mesma interface, no mesmo Xvfb, alternados.
+// Partida lado a lado: o piso da visão web (bench/shell/piso_webkit: janela e
+// WebKitGTK nos mesmos ajustes, com uma página trivial), a Marlune de verdade e o
+// Chromium do Debian em modo aplicativo com a mesma interface, no mesmo Xvfb,
+// alternados. O piso é a âncora: o que passa dele é trabalho nosso.
 // Mede, do início do processo: a tela de entrada desenhada (marca marlune:login)
 // e a aplicação desenhada com sessão guardada (marca marlune:app); e a PSS de
 // todos os processos de cada um 2 s depois. Imprime também as fases da partida
@@ -18,8 +20,9 @@
 // Uso (build de desenvolvimento, serviço local, chaveiro):
 //   tests/e2e/apoio/com-chaveiro.sh xvfb-run -a -s "-screen 0 1600x1000x24" \
 //       node bench/shell/lado-a-lado.mjs [repetições, padrão 7]
-// Caminhos: MARLUNE_BIN, MARLUNE_SERVICO_BIN e MARLUNE_DEV_CA (padrão: build/dev
-// e a CA do CMakeCache); MARLUNE_CHROMIUM troca o Chromium.
+// Caminhos: MARLUNE_BIN, MARLUNE_PISO_BIN, MARLUNE_SERVICO_BIN e MARLUNE_DEV_CA
+// (padrão: build/dev e a CA do CMakeCache); MARLUNE_CHROMIUM troca o Chromium.
+// O renderizador é o que cada programa escolhe sozinho (o piso escolhe igual).
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
@@ -30,6 +33,7 @@ import { iniciarServidor, RAIZ } from "../../tests/web/apoio/servidor.mjs";
 const vezes = Number(process.argv[2] || 7);
 const build = join(RAIZ, "build/dev");
 const binario = process.env.MARLUNE_BIN || join(build, "src/marlune");
+const pisoBin = process.env.MARLUNE_PISO_BIN || join(build, "bench/shell/piso_webkit");
 const servicoBin = process.env.MARLUNE_SERVICO_BIN || join(build, "servico/marlune-servico");
 const chromium = process.env.MARLUNE_CHROMIUM || "/usr/lib/chromium/chromium";
 const ca = process.env.MARLUNE_DEV_CA || caDoBuild();
@@ -236,7 +240,7 @@ const FASE = /\[marlune\] fase (\S+) (-?\d+(?:\.\d+)?)/g;
 async function rodarMarlune(fase) {
   const casa = casaTemporaria();
   const proc = spawn(binario, [], {
-    env: { ...process.env, ...casa, MARLUNE_FASES: "1", WEBKIT_DISABLE_DMABUF_RENDERER: "1" },
+    env: { ...process.env, ...casa, MARLUNE_FASES: "1" },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let saida = "";
@@ -272,6 +276,33 @@ async function rodarMarlune(fase) {
   } catch (e) {
     await encerrar(proc, familia(proc.pid));
     throw new Error(`${e.message}\n${saida.slice(-2000)}`);
+  } finally {
+    setTimeout(() => rmSync(casa.HOME, { recursive: true, force: true }), 3000).unref();
+  }
+}
+
+// ---------------------------------------------------------------- piso
+
+async function rodarPiso() {
+  const casa = casaTemporaria();
+  const proc = spawn(pisoBin, [], { env: { ...process.env, ...casa }, stdio: ["ignore", "pipe", "pipe"] });
+  let saida = "";
+  proc.stdout.on("data", (d) => (saida += d));
+  proc.stderr.on("data", (d) => (saida += d));
+  let pids = [proc.pid];
+  try {
+    const inicio = await esperar(() => inicioDoProcessoMs(proc.pid), 5000, 5);
+    const marca = await esperar(() => {
+      if (proc.exitCode !== null) throw new Error(`o piso saiu (${proc.exitCode})\n${saida.slice(-2000)}`);
+      const m = saida.match(/\[piso\] marca (\d+(?:\.\d+)?)/);
+      return m && Number(m[1]);
+    }, 30000, 20);
+    await dormir(2000);
+    pids = familia(proc.pid);
+    return { ms: marca - inicio, ...memoriaMiB(pids), processos: pids.length, encerrar: () => encerrar(proc, pids) };
+  } catch (e) {
+    await encerrar(proc, familia(proc.pid));
+    throw e;
   } finally {
     setTimeout(() => rmSync(casa.HOME, { recursive: true, force: true }), 3000).unref();
   }
@@ -357,6 +388,8 @@ try {
         ["marlune", () => rodarMarlune(fase)],
         ["chromium", () => rodarChromium(servidor, estado, fase)],
       ];
+      // O piso não tem aplicação: entra só na rodada da tela de entrada.
+      if (fase === "login") ordem.splice(i % 3, 0, ["piso", rodarPiso]);
       if (i % 2) ordem.reverse();
       for (const [quem, fn] of ordem) await medir(`${quem}:${fase}`, fn);
     }
@@ -373,6 +406,16 @@ linha("até a aplicação, sessão guardada", de("marlune:app", "ms"), de("chrom
 linha("PSS 2 s depois, tela de entrada", de("marlune:login", "pss"), de("chromium:login", "pss"), "MiB");
 linha("PSS 2 s depois, aplicação", de("marlune:app", "pss"), de("chromium:app", "pss"), "MiB");
 linha("RSS somada 2 s depois, aplicação", de("marlune:app", "rss"), de("chromium:app", "rss"), "MiB");
+const piso = mediana(de("piso:login", "ms"));
+const entrada = mediana(de("marlune:login", "ms"));
+console.log(
+  `piso da visão web (página trivial)  ${piso.toFixed(0).padStart(6)} ms (${faixa(de("piso:login", "ms"))})   ` +
+    `PSS ${mediana(de("piso:login", "pss")).toFixed(0)} MiB (${faixa(de("piso:login", "pss"))})`,
+);
+console.log(
+  `Marlune acima do piso: tela de entrada +${(entrada - piso).toFixed(0)} ms (Marlune/piso ${(entrada / piso).toFixed(2)}), ` +
+    `aplicação +${(mediana(de("marlune:app", "ms")) - piso).toFixed(0)} ms`,
+);
 console.log(
   `processos somados: Marlune ${mediana(de("marlune:app", "processos"))}, Chromium ${mediana(de("chromium:app", "processos"))}`,
 );

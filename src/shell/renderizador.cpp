@@ -26,8 +26,6 @@ Renderizacao com_gpu(std::string motivo) { return {false, false, std::move(motiv
 Renderizacao escolher_renderizacao(const SinaisDoGl& s) {
   if (s.webkit_disable_dmabuf || s.webkit_disable_compositing)
     return {false, false, "escolhido à mão pelas variáveis do WebKit"};
-  if (s.escolha == "gpu") return com_gpu("MARLUNE_RENDERIZADOR=gpu");
-  if (s.escolha == "software") return em_software("MARLUNE_RENDERIZADOR=software");
   if (ligada(s.libgl_always_software)) return em_software("GL em software (LIBGL_ALWAYS_SOFTWARE)");
   if (s.gallium_driver && (*s.gallium_driver == "llvmpipe" || *s.gallium_driver == "softpipe"))
     return em_software("GL em software (GALLIUM_DRIVER=" + *s.gallium_driver + ")");

@@ -12,11 +12,10 @@ struct SinaisDoGl {
   std::vector<std::string> drivers{};
   std::optional<std::string> libgl_always_software{};
   std::optional<std::string> gallium_driver{};
-  // Quem já escolheu o renderizador do WebKit à mão é obedecido.
+  // Quem já escolheu o renderizador do WebKit à mão é obedecido (também é a saída
+  // quando a detecção erra: WEBKIT_DISABLE_DMABUF_RENDERER=0 volta ao padrão).
   std::optional<std::string> webkit_disable_dmabuf{};
   std::optional<std::string> webkit_disable_compositing{};
-  // MARLUNE_RENDERIZADOR: "gpu" ou "software" passam por cima da detecção.
-  std::optional<std::string> escolha{};
 };
 
 struct Renderizacao {

@@ -468,8 +468,10 @@
     var falta = ultimaEntrada + repouso - performance.now();
     if (falta > 0) {
       timerRepouso = setTimeout(vigiarRepouso, falta);
-    } else if (!emRepouso) {
-      emRepouso = true;
+    }
+    // Um prazo novo pode tanto pôr quanto tirar do repouso.
+    if ((falta <= 0) !== emRepouso) {
+      emRepouso = falta <= 0;
       avaliar();
     }
   }

@@ -31,7 +31,6 @@ SinaisDoGl ler_sinais_do_gl() {
   s.gallium_driver = variavel("GALLIUM_DRIVER");
   s.webkit_disable_dmabuf = variavel("WEBKIT_DISABLE_DMABUF_RENDERER");
   s.webkit_disable_compositing = variavel("WEBKIT_DISABLE_COMPOSITING_MODE");
-  s.escolha = variavel("MARLUNE_RENDERIZADOR");
   return s;
 }
 

@@ -24,11 +24,10 @@ TEST(Renderizador, EscolhaPeloQueAMaquinaTem) {
       {"llvmpipe pedido", {.drivers = {"i915"}, .gallium_driver = "llvmpipe"}, true, true},
       {"softpipe pedido", {.drivers = {"nouveau"}, .gallium_driver = "softpipe"}, true, true},
       {"outro driver gallium", {.drivers = {"nouveau"}, .gallium_driver = "zink"}, false, false},
-      {"escolha à mão do DMABUF, mesmo sem GPU", {.webkit_disable_dmabuf = "0"}, false, false},
+      {"escolha à mão do DMABUF, com GPU", {.drivers = {"i915"}, .webkit_disable_dmabuf = "1"}, false, false},
       {"escolha à mão da composição", {.webkit_disable_compositing = "1"}, false, false},
-      {"MARLUNE_RENDERIZADOR=gpu sem GPU", {.escolha = "gpu"}, false, false},
-      {"MARLUNE_RENDERIZADOR=software com GPU", {.drivers = {"i915"}, .escolha = "software"}, true, true},
-      {"MARLUNE_RENDERIZADOR desconhecido", {.drivers = {"i915"}, .escolha = "turbo"}, false, false},
+      {"escolha à mão pelo DMABUF ligado, sem GPU", {.webkit_disable_dmabuf = "0"}, false, false},
+      {"driver ilegível conta como GPU", {.drivers = {"desconhecido"}}, false, false},
   };
   for (const auto& c : casos) {
     auto r = escolher_renderizacao(c.sinais);
