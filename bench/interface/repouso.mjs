@@ -5,7 +5,8 @@
 // Uso (precisa do serviço local e do chaveiro):
 //   tests/e2e/apoio/com-chaveiro.sh xvfb-run -a -s "-screen 0 1600x1000x24" node bench/interface/repouso.mjs \
 //       build/dev/src/marlune build/dev/servico/marlune-servico ~/.local/share/marlune-servico/ca.pem [segundos] [rodadas]
-//   Com MARLUNE_CAMADAS=1 mede também cada camada do fundo sozinha e o céu sem a interface por cima;
+//   Com MARLUNE_CAMADAS=1 mede também cada camada do fundo sozinha, o céu sem a interface por cima e
+//   a janela sem fundo e sem campo com o foco (o cursor que pisca);
 //   MARLUNE_RENDERIZADORES="padrão,…" escolhe as linhas de renderizador.
 import { readFileSync } from "node:fs";
 import { cpu, familia, nome } from "../apoio/processos.mjs";
@@ -119,6 +120,9 @@ try {
         anotar(rotulo, tela, "ligado, em repouso", m.repouso);
         if (process.env.MARLUNE_CAMADAS) {
           for (const [c, css] of CAMADAS) anotar(rotulo, tela, c, [await medirEstado(s, true, css)]);
+          // O cursor piscando no campo com o foco, sem fundo: o custo que sobra parado.
+          await s.executar("if (document.activeElement) document.activeElement.blur()");
+          anotar(rotulo, tela, "desligado, sem foco em campo", [await medirEstado(s, false)]);
         }
         await medirEstado(s, true, "");
       };

@@ -292,14 +292,14 @@ async function rodarPiso() {
   let pids = [proc.pid];
   try {
     const inicio = await esperar(() => inicioDoProcessoMs(proc.pid), 5000, 5);
-    const marca = await esperar(() => {
+    const fases = () => Object.fromEntries([...saida.matchAll(/\[piso\] (\S+) (\d+(?:\.\d+)?)/g)].map((m) => [m[1], Number(m[2]) - inicio]));
+    await esperar(() => {
       if (proc.exitCode !== null) throw new Error(`o piso saiu (${proc.exitCode})\n${saida.slice(-2000)}`);
-      const m = saida.match(/\[piso\] marca (\d+(?:\.\d+)?)/);
-      return m && Number(m[1]);
+      return "marlune:login" in fases();
     }, 30000, 20);
     await dormir(2000);
     pids = familia(proc.pid);
-    return { ms: marca - inicio, ...memoriaMiB(pids), processos: pids.length, encerrar: () => encerrar(proc, pids) };
+    return { ms: fases()["marlune:login"], fases: fases(), ...memoriaMiB(pids), processos: pids.length, encerrar: () => encerrar(proc, pids) };
   } catch (e) {
     await encerrar(proc, familia(proc.pid));
     throw e;
@@ -423,6 +423,7 @@ if (estado.semResposta.size)
   console.log(`a ponte falsa não tinha resposta gravada para: ${[...estado.semResposta].join(", ")}`);
 const arquivos = new Set(de("marlune:login", "fases").flatMap((f) => Object.keys(f).filter((n) => n.startsWith("servido:"))));
 console.log(`pedidos ao esquema da Marlune até 2 s depois da entrada: ${mediana(de("marlune:login", "servidos"))} para ${arquivos.size} arquivos`);
+imprimirFases("Fases do piso (página trivial; marlune:login é a marca dela)", de("piso:login", "fases"));
 imprimirFases("Fases da partida da Marlune até a tela de entrada", de("marlune:login", "fases"));
 // Com sessão, a carga da página é a mesma: só o que muda.
 imprimirFases("Fases da partida da Marlune até a aplicação", de("marlune:app", "fases"), (n) => !/^(servido|servido#2|avaliado|fonte):/.test(n));

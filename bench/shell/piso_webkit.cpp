@@ -1,7 +1,8 @@
 // O piso da partida: uma janela GTK com uma visão WebKitGTK nos mesmos ajustes da
 // Marlune (contexto próprio, sandbox, modelo de cache, esquema privado seguro,
 // renderizador escolhido do mesmo jeito) e uma página trivial. Imprime a hora da
-// marca da página em ms da época; o lado-a-lado mede dali o início do processo.
+// marca da página e as fases que a Marlune também marca (main, janela-na-tela,
+// processo-web-pronto), em ms da época; o lado-a-lado mede dali o início do processo.
 #include "plataforma/linux/sinais_gl.hpp"
 #include "shell/origem.hpp"
 
@@ -11,11 +12,20 @@
 #include <cstdio>
 #include <string>
 
+#include <time.h>
+
 namespace {
 
 constexpr const char* PAGINA = R"(<!doctype html><html lang="pt-BR"><meta charset="utf-8"><title>Piso</title>
 <body style="margin:0;background:#0b1122;color:#e8ecf6;font:14px sans-serif"><p>Piso da visão web</p>
 <script>performance.mark("piso"); webkit.messageHandlers.piso.postMessage(performance.timeOrigin + performance.now());</script>)";
+
+void fase(const char* nome) {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  std::printf("[piso] %s %.1f\n", nome, static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6);
+  std::fflush(stdout);
+}
 
 void servir(WebKitURISchemeRequest* pedido, gpointer) {
   GInputStream* corpo = g_memory_input_stream_new_from_data(PAGINA, -1, nullptr);
@@ -25,7 +35,7 @@ void servir(WebKitURISchemeRequest* pedido, gpointer) {
 
 void marca(WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
   JSCValue* valor = webkit_javascript_result_get_js_value(r);
-  std::printf("[piso] marca %.1f\n", jsc_value_to_double(valor));
+  std::printf("[piso] marlune:login %.1f\n", jsc_value_to_double(valor));
   std::fflush(stdout);
 }
 
@@ -51,9 +61,18 @@ void ativar(GtkApplication* app, gpointer) {
   g_object_unref(contexto);
   GdkRGBA fundo{11 / 255.0, 17 / 255.0, 34 / 255.0, 1};
   webkit_web_view_set_background_color(view, &fundo);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento) {
+                     if (evento == WEBKIT_LOAD_STARTED) fase("processo-web-pronto");
+                   }),
+                   nullptr);
   auto* janela = gtk_application_window_new(app);
   gtk_window_set_default_size(GTK_WINDOW(janela), 1440, 900);
   gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(view));
+  g_signal_connect(janela, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*) -> gboolean {
+                     fase("janela-na-tela");
+                     return FALSE;
+                   }),
+                   nullptr);
   webkit_web_view_load_uri(view, (marlune::ORIGEM_DO_APP.texto() + "/piso.html").c_str());
   gtk_widget_show_all(janela);
 }
@@ -61,6 +80,7 @@ void ativar(GtkApplication* app, gpointer) {
 }  // namespace
 
 int main() {
+  fase("main");
   auto desenho = marlune::escolher_renderizacao(marlune::ler_sinais_do_gl());
   if (desenho.desligar_dmabuf) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   g_set_prgname("piso-webkit");

@@ -364,6 +364,9 @@
     carregarImagens();
     desenhar();
     tela.classList.add('pronto');
+    // Com o canvas opaco por cima, o céu de reserva do CSS (dois gradientes radiais na
+    // janela inteira) só seria repintado à toa a cada passo; sai depois da transição.
+    setTimeout(function () { document.getElementById('espaco').classList.add('coberto'); }, 600);
   }
 
   function iniciarCeu() {

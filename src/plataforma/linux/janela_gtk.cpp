@@ -177,6 +177,7 @@ class ShellGtk final : public Shell {
     g_set_prgname(app_id.c_str());
     if (!gtk_init_check(nullptr, nullptr))
       return falha("SHELL", "não foi possível abrir a tela (nenhum servidor gráfico disponível)");
+    fases::marcar("gtk-iniciado");
     // Depois do gtk_init, que põe a classe com inicial maiúscula.
     gdk_set_program_class(app_id.c_str());
     aplicacao_ = gtk_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -194,6 +195,7 @@ class ShellGtk final : public Shell {
     WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
         "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     contexto_ = webkit_web_context_new_with_website_data_manager(gerente);
+    fases::marcar("contexto-web");
     g_object_unref(gerente);
     webkit_web_context_set_sandbox_enabled(contexto_, TRUE);
     // No modelo de visualizador o cache de memória não guarda nada sem dono: o que o
@@ -376,6 +378,7 @@ class ShellGtk final : public Shell {
       return;
     }
     self->preparado_ = true;
+    fases::marcar("ativado");
     // Segura o aplicativo durante a preparação: a janela ainda não existe.
     g_application_hold(aplicacao);
     if (auto r = self->preparar_(*self); !r) {
