@@ -1,12 +1,12 @@
-#include "certificados.hpp"
-#include "opcoes.hpp"
+#include "base/certificados.hpp"
+#include "base/log.hpp"
+#include "base/opcoes.hpp"
 #include "servico.hpp"
 
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
-
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

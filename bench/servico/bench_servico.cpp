@@ -1,6 +1,6 @@
 // Latência (mediana e p99) das leituras mais pesadas do serviço sobre os dados de exemplo,
 // e pedidos por segundo com 50 conexões (wrk), contra o serviço em processo numa pasta temporária.
-#include "certificados.hpp"
+#include "base/certificados.hpp"
 #include "servico.hpp"
 
 #include <httplib.h>

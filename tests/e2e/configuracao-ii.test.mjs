@@ -5,15 +5,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, abrirNaEntrada, abrirSecao, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, esperarElemento, existe, lerNoServico, porCfg, servicoDoArquivo } from "./apoio/jornada.mjs";
+import { EMAIL, abrirNaEntrada, abrirSecao, clicar, confirmarDialogo, entrarComo, esperarElemento, existe, lerNoServico, porCfg, servicoDoArquivo } from "./apoio/jornada.mjs";
 
 const TEREZA = "tereza.lima@empresa.example";
 const CHAVE_VANDRO = "ws01.E2eXx8Cc7Vv6Bb5Nn4-e2e9";
 const WORKSPACE_VANDRO = "ws-operacoes-e2e";
 
-const artefatos = servicoDoArquivo("configuracao");
+const { capturar } = servicoDoArquivo("configuracao");
 
-const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
 const textoDe = (s, seletor) =>
   s.executar("var e = document.querySelector(arguments[0]); return e ? e.textContent : ''", seletor);
 const esperarToast = (s, padrao, ms = 15000) =>

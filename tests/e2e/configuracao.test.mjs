@@ -5,13 +5,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, abrirSecao, capturarNosDoisTemas, clicar, entrarComo, esperarElemento, existe, lerNoServico, pedirNoServico, porCfg, servicoDoArquivo } from "./apoio/jornada.mjs";
+import { EMAIL, abrirSecao, clicar, entrarComo, esperarElemento, existe, lerNoServico, pedirNoServico, porCfg, servicoDoArquivo } from "./apoio/jornada.mjs";
 
 const TEREZA = "tereza.lima@empresa.example";
 
-const artefatos = servicoDoArquivo("configuracao");
+const { capturar } = servicoDoArquivo("configuracao");
 
-const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
 const valor = (s, seletor) => s.executar("var e = document.querySelector(arguments[0]); return e ? e.value : null", seletor);
 
 // Digita de verdade no campo e espera a marca de salvo.

@@ -6,9 +6,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { esperar } from "./apoio/webdriver.mjs";
-import { EMAIL, capturarNosDoisTemas, confirmarDialogo, entrarComo, noServico, servicoDoArquivo } from "./apoio/jornada.mjs";
+import { EMAIL, confirmarDialogo, entrarComo, noServico, servicoDoArquivo } from "./apoio/jornada.mjs";
 
-const artefatos = servicoDoArquivo("pedidos");
+const { capturar } = servicoDoArquivo("pedidos");
 
 // A página do pedido já desenhada com os dados do serviço (sem esqueleto).
 const paginaDo = (s, numero) =>
@@ -46,8 +46,6 @@ async function esperarStatus(s, numero, status) {
   );
   return p;
 }
-
-const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
 
 test("quem pede vê o portal, abre o pedido que espera por ela e responde", async () => {
   const s = await entrarComo(EMAIL.lia);

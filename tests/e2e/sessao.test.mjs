@@ -1,24 +1,15 @@
 // A interface na janela de verdade contra o serviço local: entrar por código e
 // por "Entrar como", o cromo por papel, sair, sessão que sobrevive ao reinício
 // (chaveiro real) e sessão revogada no serviço.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { Sessao, casaTemporaria, esperar } from "./apoio/webdriver.mjs";
-import { Servico } from "./apoio/servico.mjs";
+import { entrarNaTela, naAplicacao, naEntrada, servicoDoArquivo } from "./apoio/jornada.mjs";
 
 const binario = process.env.MARLUNE_BIN;
-const artefatos = process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos");
-let servico;
-
-before(async () => {
-  mkdirSync(artefatos, { recursive: true });
-  servico = await Servico.subir({ binario: process.env.MARLUNE_SERVICO_BIN, ca: process.env.MARLUNE_DEV_CA });
-});
-after(async () => {
-  if (servico) await servico.parar();
-});
+// As capturas da entrada e do cromo ficam na raiz dos artefatos.
+const { artefatos, servico } = servicoDoArquivo();
 
 // O chaveiro é um só para o arquivo inteiro: um teste começa sem sessão guardada.
 async function abrir(casa = casaTemporaria(), { semSessao = true } = {}) {
@@ -31,19 +22,7 @@ async function abrir(casa = casaTemporaria(), { semSessao = true } = {}) {
   }
   return s;
 }
-const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
-const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
 const menu = (s) => s.executar("return Array.from(document.querySelectorAll('#nav [data-go]')).map(function (b) { return b.getAttribute('data-go'); })");
-
-// A tela de entrada se redesenha a cada tecla; o valor vai pelo evento de input.
-function preencher(s, seletor, texto) {
-  return s.executar(
-    "var el = document.querySelector(arguments[0]); el.focus(); el.value = arguments[1];" +
-      "el.dispatchEvent(new Event('input', { bubbles: true }));",
-    seletor,
-    texto,
-  );
-}
 
 async function sair(s) {
   await s.clicar(await s.elemento("#avatarBtn"));
@@ -57,19 +36,7 @@ test("entrar por código como solicitante, ver o cromo nos dois temas e sair", a
   try {
     await esperar(() => naEntrada(s), 20000);
     await s.captura(join(artefatos, "entrada.png"));
-    await preencher(s, "#loginEmail", "lia.moreira@empresa.example");
-    await s.clicar(await s.elemento("form[data-submit=login-enviar] button[type=submit]"));
-    await esperar(() => s.executar("return !!document.getElementById('loginCodigo')"), 20000);
-    const codigo = servico.codigoPara("lia.moreira@empresa.example");
-    assert.match(codigo, /^\d{6}$/);
-    await preencher(s, "#loginCodigo", codigo);
-    // Com seis dígitos a tela pode enviar sozinha; senão, envia o formulário.
-    await new Promise((r) => setTimeout(r, 300));
-    await s.executar(
-      "var f = document.querySelector('form[data-submit=login-verificar]');" +
-        "var b = f && f.querySelector('button[type=submit]'); if (b && !b.disabled) f.requestSubmit(b);",
-    );
-    await esperar(() => naAplicacao(s), 20000);
+    await entrarNaTela(s, "lia.moreira@empresa.example");
 
     const itens = await menu(s);
     assert.ok(itens.includes("meus"), `menu: ${itens}`);
@@ -126,7 +93,7 @@ test("sessão revogada no serviço volta à entrada com o aviso", async () => {
     await esperar(() => naEntrada(s), 20000);
     await s.clicar(await s.elemento("[data-act=login-dev][data-email='bruna.costa@empresa.example']"));
     await esperar(() => naAplicacao(s), 20000);
-    await servico.recomecar();
+    await servico().recomecar();
     // O sino lê as notificações: a primeira chamada depois da revogação.
     await s.clicar(await s.elemento("#bellBtn"));
     await esperar(() => naEntrada(s), 40000);

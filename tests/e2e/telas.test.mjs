@@ -9,7 +9,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { esperar } from "./apoio/webdriver.mjs";
 import {
-  EMAIL, abrirSecao, capturarNosDoisTemas, clicar, confirmarDialogo, entrarComo, entrarPorCodigo, esperarElemento, existe, lerNoServico,
+  EMAIL, abrirSecao, clicar, confirmarDialogo, entrarComo, entrarPorCodigo, esperarElemento, existe, lerNoServico,
   noServico, pedirNoServico, porCfg, servicoDoArquivo,
 } from "./apoio/jornada.mjs";
 
@@ -18,9 +18,8 @@ let novoNumero = null;
 // Pelas palavras dos tipos, o modelo local escolhe "Erro no ERP" com folga.
 const TITULO = "Erro no ERP ao lançar nota fiscal";
 
-const artefatos = servicoDoArquivo("telas");
+const { capturar } = servicoDoArquivo("telas");
 
-const capturar = (s, nome) => capturarNosDoisTemas(s, artefatos, nome);
 const hash = (s) => s.executar("return location.hash");
 
 test("quem pede abre um pedido pelo formulário com a classificação da IA", async () => {

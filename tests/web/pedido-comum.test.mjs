@@ -1,5 +1,5 @@
 // Peças de pedido (MarlunePedido): rota, texto de posição, linha, cartão da IA
-// com destaques, distribuição, aprovar, negar e o detalhamento do score.
+// com destaques e cliques, distribuição, aprovar, negar e o detalhamento do score.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
@@ -350,6 +350,33 @@ test('negar: diálogo, corpo sem motivo vazio, e a falha mantém o diálogo e o 
   await pagina.click('[data-dlg-ok]');
   await esperarAte(pagina, () => !document.querySelector('#layer dialog'));
   assert.deepEqual(escritas(), [['/api/pedidos/PED-7/aprovacao', { decisao: 'negar' }]]);
+});
+
+test('cliques do cartão da IA: sem id da sugestão ou sem alvo nada sai; mesclar vai com viaIa e roda o depois', async () => {
+  const servico = pagina.respostas.api_request;
+  pagina.respostas.api_request = (a) => (a.method === 'POST' ? { status: 200, body: { success: true, data: {} } } : servico(a));
+  limpar();
+  let r;
+  try {
+    r = await noModulo(async () => {
+      let depois = 0;
+      const a = MarlunePedido.acoesIa((ctx) => ({ numero: ctx.id, ia: ctx.ia }), { depois: () => { depois++; } });
+      const botao = (alvo) => { const b = document.createElement('button'); if (alvo !== undefined) b.setAttribute('data-alvo', alvo); return b; };
+      const nada = [
+        a.aplicar({ id: 'PED-7', ia: null }), a.aplicar({ id: 'PED-7', ia: { sugestaoId: '' } }), a.descartar({ id: 'PED-7', ia: 'x' }),
+        a.mesclar({ id: 'PED-7', el: botao() }), a.mesclar({ id: 'PED-7', el: botao('') }), a.mesclar({ id: 'PED-7', el: null }),
+      ];
+      // O id 0 vale: só a falta do id cala o clique.
+      await Promise.all([a.aplicar({ id: 'PED-7', ia: { sugestaoId: 0 } }), a.descartar({ id: 'PED-7', ia: { sugestaoId: 'c3' } }),
+        a.mesclar({ id: 'PED-7', el: botao('PED-12') })]);
+      return { nada: nada.map((x) => x === undefined), depois };
+    });
+  } finally {
+    pagina.respostas.api_request = servico;
+  }
+  assert.deepEqual(r, { nada: [true, true, true, true, true, true], depois: 1 });
+  assert.deepEqual(escritas(), [['/api/pedidos/PED-7/triagem/aplicar-ia', { sugestaoId: 0 }], ['/api/pedidos/PED-7/ia/descartar', { sugestaoId: 'c3' }],
+    ['/api/pedidos/PED-7/triagem/mesclar', { alvo: 'PED-12', viaIa: true }]]);
 });
 
 test('detalhamento do score: popover no botão; na falha aviso de erro e nada abre', async () => {

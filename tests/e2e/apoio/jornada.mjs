@@ -15,8 +15,34 @@ export const EMAIL = {
   bruna: "bruna.costa@empresa.example",
 };
 
-const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
-const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
+export const naEntrada = (s) => s.executar("return !!document.querySelector('#login .login-caixa') && document.getElementById('app').inert");
+export const naAplicacao = (s) => s.executar("return !document.getElementById('app').inert && !!document.querySelector('#nav [data-go]')");
+
+// A tela de entrada se redesenha a cada tecla; o valor vai pelo evento de input.
+export function preencher(s, seletor, texto) {
+  return s.executar(
+    "var e = document.querySelector(arguments[0]); e.focus(); e.value = arguments[1]; e.dispatchEvent(new Event('input', { bubbles: true }));",
+    seletor,
+    texto,
+  );
+}
+
+// Na tela de entrada já desenhada: o e-mail, o código que o serviço mandou e a aplicação aberta.
+export async function entrarNaTela(s, email) {
+  await preencher(s, "#loginEmail", email);
+  await s.clicar(await s.elemento("form[data-submit=login-enviar] button[type=submit]"));
+  await esperar(() => s.executar("return !!document.getElementById('loginCodigo')"), 20000);
+  const codigo = servicoAtual.codigoPara(email);
+  assert.match(String(codigo), /^\d{6}$/, `código para ${email}`);
+  await preencher(s, "#loginCodigo", codigo);
+  // Com seis dígitos a tela pode enviar sozinha; senão, envia o formulário.
+  await new Promise((r) => setTimeout(r, 300));
+  await s.executar(
+    "var f = document.querySelector('form[data-submit=login-verificar]');" +
+      "var b = f && f.querySelector('button[type=submit]'); if (b && !b.disabled) f.requestSubmit(b);",
+  );
+  await esperar(() => naAplicacao(s), 20000);
+}
 
 // Abre a janela na tela de entrada, sem a sessão que um teste anterior deixou no chaveiro.
 export async function abrirNaEntrada(binario = process.env.MARLUNE_BIN) {
@@ -59,27 +85,9 @@ export async function entrarComo(email, binario = process.env.MARLUNE_BIN) {
 export async function entrarPorCodigo(email, binario = process.env.MARLUNE_BIN) {
   const s = await abrirNaEntrada(binario);
   try {
-    const preencher = (seletor, texto) =>
-      s.executar(
-        "var e = document.querySelector(arguments[0]); e.focus(); e.value = arguments[1]; e.dispatchEvent(new Event('input', { bubbles: true }));",
-        seletor,
-        texto,
-      );
     // Depois da recarga da saída, a tela de entrada ainda pode estar se desenhando.
     await esperar(async () => (await naEntrada(s)) && (await s.executar("return !!document.getElementById('loginEmail')")), 20000);
-    await preencher("#loginEmail", email);
-    await s.clicar(await s.elemento("form[data-submit=login-enviar] button[type=submit]"));
-    await esperar(() => s.executar("return !!document.getElementById('loginCodigo')"), 20000);
-    const codigo = servicoAtual.codigoPara(email);
-    assert.match(String(codigo), /^\d{6}$/, `código para ${email}`);
-    await preencher("#loginCodigo", codigo);
-    // Com seis dígitos a tela pode enviar sozinha; senão, envia o formulário.
-    await new Promise((r) => setTimeout(r, 300));
-    await s.executar(
-      "var f = document.querySelector('form[data-submit=login-verificar]');" +
-        "var b = f && f.querySelector('button[type=submit]'); if (b && !b.disabled) f.requestSubmit(b);",
-    );
-    await esperar(() => naAplicacao(s), 20000);
+    await entrarNaTela(s, email);
     return s;
   } catch (e) {
     await s.fechar();
@@ -162,8 +170,10 @@ export const esperarElemento = (s, seletor, ms = 20000) =>
 // O serviço do arquivo: a caixa de saída dele tem os códigos de entrada.
 let servicoAtual = null;
 
-// Sobe o serviço local antes dos testes do arquivo e o derruba no fim; devolve a pasta das capturas.
-export function servicoDoArquivo(pasta) {
+// Sobe o serviço local antes dos testes do arquivo e o derruba no fim. Devolve a
+// pasta das capturas (sem `pasta`, a raiz dos artefatos), capturar(s, nome) nos
+// dois temas nela e servico(), o serviço de pé (caixa de saída, recomeçar).
+export function servicoDoArquivo(pasta = "") {
   const artefatos = join(process.env.MARLUNE_ARTEFATOS || join(process.cwd(), "artefatos"), pasta);
   before(async () => {
     mkdirSync(artefatos, { recursive: true });
@@ -172,7 +182,11 @@ export function servicoDoArquivo(pasta) {
   after(async () => {
     if (servicoAtual) await servicoAtual.parar();
   });
-  return artefatos;
+  return {
+    artefatos,
+    capturar: (s, nome) => capturarNosDoisTemas(s, artefatos, nome),
+    servico: () => servicoAtual,
+  };
 }
 
 // Configuração: o campo pelo caminho que ele salva, e a seção aberta pela rota.

@@ -1,6 +1,6 @@
 // A CA já presente na pasta é reaproveitada; o certificado do servidor é refeito quando não é dela.
 // A CA só vale para localhost e 127.0.0.1; uma CA de antes, sem essa restrição, é trocada.
-#include "certificados.hpp"
+#include "base/certificados.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>

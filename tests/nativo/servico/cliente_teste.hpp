@@ -2,7 +2,7 @@
 // e um cliente HTTPS que confere o certificado pela CA do serviço.
 #pragma once
 
-#include "certificados.hpp"
+#include "base/certificados.hpp"
 #include "servico.hpp"
 
 #include <gtest/gtest.h>

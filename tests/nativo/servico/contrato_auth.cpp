@@ -1,6 +1,6 @@
 // Entrada por código, troca de tokens e sessão: o que o cliente do desktop espera do serviço.
 #include "cliente_teste.hpp"
-#include "http.hpp"
+#include "api/http.hpp"
 
 #include <arpa/inet.h>
 #include <openssl/ssl.h>

@@ -1,7 +1,7 @@
 // Achados da revisão de segurança do serviço: cada caso prova a defesa pelo caminho de fora (HTTPS).
 #include "cliente_teste.hpp"
-#include "banco.hpp"
-#include "http.hpp"
+#include "base/banco.hpp"
+#include "api/http.hpp"
 
 #include <openssl/ssl.h>
 #include <sys/socket.h>

@@ -710,12 +710,12 @@
     });
   }
 
-  function sugestao(ctx) {
+  // A sugestão de cada linha vem com a triagem do pedido.
+  var acoesIa = P.acoesIa(function (ctx) {
     var c = doContexto(ctx);
     var comp = c.d.triagem && c.d.triagem[c.n];
-    var ia = comp && comp.ia;
-    return ia && typeof ia === 'object' && temValor(ia.sugestaoId) ? ia.sugestaoId : null;
-  }
+    return { numero: c.n, ia: comp && comp.ia };
+  });
 
   var acoes = {
     filtrar: filtrar,
@@ -726,19 +726,9 @@
     mesclar: mesclar,
     'pedir-info': pedirInfo,
     recusar: recusar,
-    'ia-aplicar': function (ctx) {
-      var id = sugestao(ctx);
-      return id === null ? undefined : P.aplicarIa(doContexto(ctx).n, id);
-    },
-    'ia-descartar': function (ctx) {
-      var id = sugestao(ctx);
-      return id === null ? undefined : P.descartarIa(doContexto(ctx).n, id);
-    },
-    'ia-mesclar': function (ctx) {
-      var alvo = ctx.el ? texto(ctx.el.getAttribute('data-alvo')) : '';
-      if (!alvo) return undefined;
-      return P.mesclarEm(doContexto(ctx).n, alvo, { viaIa: true });
-    },
+    'ia-aplicar': acoesIa.aplicar,
+    'ia-descartar': acoesIa.descartar,
+    'ia-mesclar': acoesIa.mesclar,
     score: P.score
   };
 

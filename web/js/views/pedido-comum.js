@@ -1,9 +1,9 @@
 // Peças de pedido que várias telas usam (Meus pedidos, Pedidos do setor, a
 // página do pedido, Novo pedido, Aprovações, Console): caminho das ações, texto
 // de posição, linha da lista, aprovar, negar, distribuição do modelo, cartão da
-// IA e detalhamento do score. Publica MarlunePedido e não guarda estado: tudo
-// sai como texto HTML escapado pelo kit, e os cliques passam pela delegação
-// única do núcleo (data-open, data-act, data-score).
+// IA com os cliques dele e detalhamento do score. Publica MarlunePedido e não
+// guarda estado: tudo sai como texto HTML escapado pelo kit, e os cliques passam
+// pela delegação única do núcleo (data-open, data-act, data-score).
 (function () {
   'use strict';
 
@@ -46,6 +46,7 @@
   function texto(v) { return v === null || v === undefined ? '' : String(v); }
   function objeto(v) { return v && typeof v === 'object' ? v : {}; }
   function lista(v) { return Array.isArray(v) ? v : []; }
+  function temValor(v) { return v !== null && v !== undefined && v !== ''; }
 
   // "/api/pedidos/" + número codificado + sufixo: rota('PED-1043', '/confirmar').
   function rota(numero, sufixo) {
@@ -417,6 +418,34 @@
     return M.rodar(Api.post(rota(numero, '/ia/descartar'), { sugestaoId: sugestaoId }), {});
   }
 
+  // Cliques do cartão da IA (ia-aplicar, ia-descartar, ia-mesclar) para a tabela
+  // de ações de uma tela. Cada tela guarda o pedido e a sugestão num lugar:
+  // de(ctx) devolve { numero, ia }. Sem o id da sugestão, ou sem data-alvo no
+  // botão de mesclar, o clique não faz nada. o.depois roda depois de mesclar.
+  function acoesIa(de, o) {
+    o = o || {};
+    function idDe(ia) {
+      return ia && typeof ia === 'object' && temValor(ia.sugestaoId) ? ia.sugestaoId : null;
+    }
+    return {
+      aplicar: function (ctx) {
+        var c = de(ctx);
+        var id = idDe(c.ia);
+        return id === null ? undefined : aplicarIa(c.numero, id);
+      },
+      descartar: function (ctx) {
+        var c = de(ctx);
+        var id = idDe(c.ia);
+        return id === null ? undefined : descartarIa(c.numero, id);
+      },
+      mesclar: function (ctx) {
+        var alvo = ctx.el ? texto(ctx.el.getAttribute('data-alvo')) : '';
+        if (!alvo) return undefined;
+        return mesclarEm(de(ctx).numero, alvo, { viaIa: true, depois: o.depois });
+      }
+    };
+  }
+
   window.MarlunePedido = {
     ACOES: ACOES,
     rota: rota,
@@ -432,6 +461,7 @@
     mesclarEm: mesclarEm,
     aplicarIa: aplicarIa,
     descartarIa: descartarIa,
+    acoesIa: acoesIa,
     dialogos: {
       redirecionar: dialogoRedirecionar,
       prioridade: dialogoPrioridade,

@@ -646,11 +646,6 @@
     };
   }
 
-  // O pedido virou duplicata ou foi recusado: a página dele não é mais onde o trabalho está.
-  function mesclarEm(n, alvo, viaIa) {
-    return P.mesclarEm(n, alvo, { viaIa: viaIa, depois: M.voltar });
-  }
-
   function redirecionar(ctx) {
     var c = doContexto(ctx);
     var p = c.p, n = c.n;
@@ -792,10 +787,10 @@
     });
   }
 
-  function sugestaoId(ctx) {
-    var ia = ctx && ctx.dados ? ctx.dados.ia : null;
-    return ia && typeof ia === 'object' && temValor(ia.sugestaoId) ? ia.sugestaoId : null;
-  }
+  // Mesclado, o pedido virou duplicata: a página dele não é mais onde o trabalho está.
+  var acoesIa = P.acoesIa(function (ctx) {
+    return { numero: doContexto(ctx).n, ia: ctx && ctx.dados ? ctx.dados.ia : null };
+  }, { depois: M.voltar });
 
   var acoes = {
     rascunho: function (ctx) {
@@ -825,19 +820,9 @@
     mesclar: mesclar,
     pedirinfo: pedirInfo,
     recusar: recusar,
-    'ia-aplicar': function (ctx) {
-      var id = sugestaoId(ctx);
-      return id === null ? undefined : P.aplicarIa(doContexto(ctx).n, id);
-    },
-    'ia-descartar': function (ctx) {
-      var id = sugestaoId(ctx);
-      return id === null ? undefined : P.descartarIa(doContexto(ctx).n, id);
-    },
-    'ia-mesclar': function (ctx) {
-      var alvo = ctx.el ? texto(ctx.el.getAttribute('data-alvo')) : '';
-      if (!alvo) return undefined;
-      return mesclarEm(doContexto(ctx).n, alvo, true);
-    },
+    'ia-aplicar': acoesIa.aplicar,
+    'ia-descartar': acoesIa.descartar,
+    'ia-mesclar': acoesIa.mesclar,
     confirmar: simples('confirmar', function (n) { return n + ' encerrado. Obrigado por confirmar.'; }, 'ph-check-circle', false),
     reabrir: simples('reabrir', function (n) { return n + ' reaberto · voltou para a triagem'; }, 'ph-arrows-clockwise', true),
     cancelar: cancelar,
