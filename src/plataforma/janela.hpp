@@ -2,12 +2,15 @@
 // privado que serve a interface embutida e a ponte da página.
 #pragma once
 
-#include "shell/comandos.hpp"
 #include "comum/erro.hpp"
+#include "plataforma/area_de_avisos.hpp"
+#include "shell/comandos.hpp"
 #include "shell/shell_config.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace marlune {
 
@@ -21,6 +24,19 @@ class Shell {
 
   // Cria a janela de uma entrada da configuração (só na thread principal).
   virtual Resultado<void> criar_janela(const JanelaConfig& janela) = 0;
+
+  // O que os avisos do sistema usam da janela principal. Sem área de avisos
+  // (nullptr), nada mais daqui é chamado.
+  virtual AreaDeAvisos* area_de_avisos() { return nullptr; }
+  // Na frente: ativa, visível e não minimizada. Chamado na thread principal a cada mudança.
+  virtual void ao_mudar_foco(std::function<void(bool na_frente)> retorno) { (void)retorno; }
+  // Traz a janela principal para a frente e, com um hash da interface ("#/p/1046"), leva a página até ele.
+  virtual void trazer_para_frente(const std::string& hash) { (void)hash; }
+  // Roda a tarefa na thread principal depois da espera; pode ser chamado de qualquer thread.
+  virtual void agendar(std::chrono::milliseconds espera, std::function<void()> tarefa) {
+    (void)espera;
+    (void)tarefa;
+  }
 };
 
 // Falha quando não há tela ou visão web para abrir.

@@ -37,7 +37,7 @@ void trocar_por_sessao(Cliente& c, std::string_view caminho, const Json& corpo, 
     c.postar([&c, retorno, novos = *tokens, pessoa = membro(*dados, "pessoa")] {
       c.trava_renovacao().adquirir([&c, retorno, novos, pessoa](Posse posse) {
         auto guardar = [&c, retorno, novos, pessoa](Posse p) {
-          c.sessao().substituir(novos);
+          c.sessao().comecar(novos);
           p.reset();
           retorno(pessoa);
         };

@@ -70,16 +70,50 @@ std::uint64_t DepositoSessao::substituir(const Sessao& sessao) {
   return g;
 }
 
+std::uint64_t DepositoSessao::comecar(const Sessao& sessao) {
+  {
+    std::lock_guard m(memoria_);
+    ++vinculo_;
+  }
+  auto g = substituir(sessao);
+  avisar_vinculo();
+  return g;
+}
+
 Resultado<void> DepositoSessao::limpar() {
+  bool acabou = false;
   {
     std::lock_guard m(memoria_);
     carregado_ = true;
     if (sessao_) {
       sessao_.reset();
       ++geracao_;
+      ++vinculo_;
+      acabou = true;
     }
   }
-  return persistir();
+  auto r = persistir();
+  if (acabou) avisar_vinculo();
+  return r;
+}
+
+std::uint64_t DepositoSessao::vinculo() {
+  std::lock_guard m(memoria_);
+  return vinculo_;
+}
+
+void DepositoSessao::ao_mudar_vinculo(std::function<void()> observador) {
+  std::lock_guard o(observador_mutex_);
+  observador_ = std::move(observador);
+}
+
+void DepositoSessao::avisar_vinculo() {
+  std::function<void()> observador;
+  {
+    std::lock_guard o(observador_mutex_);
+    observador = observador_;
+  }
+  if (observador) observador();
 }
 
 Resultado<void> DepositoSessao::persistir() {

@@ -8,6 +8,7 @@
 #include "plataforma/cofre.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,8 +34,15 @@ class DepositoSessao {
   Resultado<Leitura> ler();
   // Devolve a nova geração; nunca falha (a gravação que falha só vai para o log).
   std::uint64_t substituir(const Sessao& sessao);
+  // A entrada de alguém: como substituir, mas conta como outra sessão (a renovação não conta).
+  std::uint64_t comecar(const Sessao& sessao);
   // Falha com a mensagem quando não conseguiu apagar do chaveiro.
   Resultado<void> limpar();
+
+  // Quantas sessões começaram ou acabaram: quem guarda algo da pessoa confere se ainda é a mesma.
+  std::uint64_t vinculo();
+  // Roda depois de cada mudança de vínculo, fora das travas, na thread de quem mudou.
+  void ao_mudar_vinculo(std::function<void()> observador);
 
  private:
   Resultado<void> persistir();
@@ -46,9 +54,14 @@ class DepositoSessao {
   std::optional<std::uint64_t> persistida_;
   bool guardado_ = false;
 
-  std::mutex memoria_;  // guarda sessao_, geracao_ e carregado_
+  void avisar_vinculo();
+
+  std::mutex observador_mutex_;  // guarda observador_; nunca junto com as outras
+  std::function<void()> observador_;
+  std::mutex memoria_;  // guarda sessao_, geracao_, vinculo_ e carregado_
   std::optional<Sessao> sessao_;
   std::uint64_t geracao_ = 0;
+  std::uint64_t vinculo_ = 0;
   bool carregado_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "shell/app_info.hpp"
 #include "atualizacao/atualizacao.hpp"
+#include "avisos/avisador.hpp"
 #include "shell/comandos.hpp"
 #include "sessao/comandos_sessao.hpp"
 #include "rede/enderecos.hpp"
@@ -63,6 +64,7 @@ int iniciar(std::string_view url_api, std::string_view url_vandro) {
   if (!shell) return erro_ao_iniciar(shell.error());
 
   std::unique_ptr<TarefaAtualizacao> tarefa_atualizacao;
+  std::unique_ptr<Avisador> avisador;
   auto rodou = (*shell)->rodar([&](Shell& s) -> Resultado<void> {
     iniciar_aquecimento(*cliente, executor);
     const JanelaConfig* principal = config->janela(janela_principal);
@@ -70,6 +72,7 @@ int iniciar(std::string_view url_api, std::string_view url_vandro) {
       return falha("CONFIGURACAO", "a janela \"main\" não está no arquivo de configuração do shell");
     if (auto r = s.criar_janela(*principal); !r) return r;
     tarefa_atualizacao = iniciar_tarefa_atualizacao(atualizacao, instalador);
+    avisador = Avisador::iniciar(s, *cliente);
     return {};
   });
   if (!rodou) return erro_ao_iniciar(rodou.error());

@@ -24,6 +24,7 @@ test('lerHash', async () => {
     ['#/pedido?numero=abc', { nome: 'inicio', params: {} }],
     ['#/pedido?numero=1043', { nome: 'pedido', params: { numero: 'PED-1043' } }],
     ['#/x', { nome: 'inicio', params: {} }],
+    ['#/avisos?x=1', { nome: 'avisos', params: {} }],
     ['', { nome: 'inicio', params: {} }],
     ['#/meus?aba=todos&x=', { nome: 'meus', params: { aba: 'todos', x: '' } }],
     ['#/fila?q=nota+fiscal', { nome: 'fila', params: { q: 'nota fiscal' } }],
@@ -73,6 +74,17 @@ test('#/novo abre o Início com o formulário por cima e o hash vira #/inicio', 
   await esperarAte(pagina, () => window.__novo !== undefined);
   assert.deepEqual(await pagina.evaluate(() => [location.hash, Marlune.state.rota.nome, window.__novo]),
     ['#/inicio', 'inicio', { tipo: 'acesso' }]);
+});
+
+test('#/avisos abre o sino sobre a tela em que se estava, e o hash volta a ser o dela', async () => {
+  await registrarTela(pagina, 'fila', `{ n: 0, carregar() { this.n++; return { n: this.n }; }, render(d) { return '<p id="f">' + d.n + '</p>'; }, cache: false }`);
+  await pagina.evaluate(() => Marlune.ir('fila', { aba: 'triagem' }));
+  await esperarAte(pagina, () => document.getElementById('f') !== null);
+  const telas = await pagina.evaluate(() => document.getElementById('f').textContent);
+  await pagina.evaluate(() => { location.hash = '#/avisos'; });
+  await esperarAte(pagina, () => Marlune.state.menu === 'sino');
+  assert.deepEqual(await pagina.evaluate(() => [location.hash, Marlune.state.rota.nome, document.getElementById('f').textContent]),
+    ['#/fila?aba=triagem', 'fila', telas]);
 });
 
 test('rota sem tela registrada mostra a tela provisória; render que falha mostra o erro', async () => {

@@ -152,6 +152,7 @@
       params.numero = numero;
       return { nome: 'pedido', params: params };
     }
+    if (nome === 'avisos') return { nome: 'avisos', params: {} };
     if (ROTAS.indexOf(nome) < 0) return { nome: 'inicio', params: {} };
     if (nome === 'config' && pecas[1]) params.secao = pecas[1];
     return { nome: nome, params: params };
@@ -205,6 +206,18 @@
     if (state.fase !== 'app') return;
     var rota = lerHash(window.location.hash);
     var abrirForm = null;
+    // #/avisos vem do clique num resumo da área de notificações: o sino abre
+    // sobre a tela em que a pessoa estava, e o endereço volta a ser o dela.
+    var abrirSino = rota.nome === 'avisos';
+    if (abrirSino) {
+      var atual = state.rota && state.rota.nome && state.rota.nome !== 'avisos' ? state.rota : null;
+      substituirHistorico(atual ? montarHash(atual.nome, atual.params) : '#/inicio');
+      if (atual) {
+        if (state.menu !== 'sino') abrirMenu('sino');
+        return;
+      }
+      rota = { nome: 'inicio', params: {} };
+    }
     if (rota.nome === 'novo') {
       abrirForm = rota.params;
       rota = { nome: 'inicio', params: {} };
@@ -224,6 +237,7 @@
     if (view && view.scrollTop !== 0) view.scrollTop = 0;
     carregarTela({ navegacao: true });
     if (abrirForm) abrirNovo(abrirForm);
+    if (abrirSino) abrirMenu('sino');
   }
 
   // ---------------------------------------------------------------- telas

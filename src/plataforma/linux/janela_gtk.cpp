@@ -2,6 +2,7 @@
 #include "plataforma/janela.hpp"
 
 #include "comum/registro.hpp"
+#include "plataforma/linux/area_gio.hpp"
 #include "plataforma/fases.hpp"
 #include "plataforma/linux/sinais_gl.hpp"
 #include "shell/servir.hpp"
@@ -10,9 +11,11 @@
 #include <marlune/config.hpp>
 
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -160,6 +163,7 @@ class ShellGtk final : public Shell {
   ShellGtk(const ShellConfig& config, Despachante& despachante) : config_(config), despachante_(despachante) {}
   ~ShellGtk() override {
     for (auto& v : visoes_) v->viva = false;
+    area_.reset();
     soltar_gobject(contexto_);
     soltar_gobject(aplicacao_);
   }
@@ -181,6 +185,7 @@ class ShellGtk final : public Shell {
     // Depois do gtk_init, que põe a classe com inicial maiúscula.
     gdk_set_program_class(app_id.c_str());
     aplicacao_ = gtk_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    area_ = std::make_unique<AreaGio>(G_APPLICATION(aplicacao_), app_id);
     auto segredo = sortear_segredo();
     if (!segredo) return falha(segredo.error());
     segredo_ = std::move(*segredo);
@@ -318,6 +323,10 @@ class ShellGtk final : public Shell {
     view_principal_ = view;
     janela_principal_ = GTK_WINDOW(janela);
     g_object_add_weak_pointer(G_OBJECT(janela), reinterpret_cast<gpointer*>(&janela_principal_));
+    g_signal_connect_swapped(janela, "notify::is-active", G_CALLBACK(&ShellGtk::conferir_foco), this);
+    g_signal_connect_swapped(janela, "window-state-event", G_CALLBACK(&ShellGtk::estado_mudou), this);
+    g_signal_connect_swapped(janela, "map", G_CALLBACK(&ShellGtk::conferir_foco), this);
+    g_signal_connect_swapped(janela, "unmap", G_CALLBACK(&ShellGtk::conferir_foco), this);
 
     std::string inicio = ORIGEM_DO_APP.texto() + "/" + j.conteudo;
     webkit_web_view_load_uri(view, inicio.c_str());
@@ -333,7 +342,50 @@ class ShellGtk final : public Shell {
     return {};
   }
 
+  AreaDeAvisos* area_de_avisos() override { return area_.get(); }
+
+  void ao_mudar_foco(std::function<void(bool na_frente)> retorno) override { foco_ = std::move(retorno); }
+
+  void trazer_para_frente(const std::string& hash) override {
+    if (!janela_principal_) return;
+    gtk_window_present(janela_principal_);
+    if (hash.empty() || !view_principal_) return;
+    // O hash vem montado pelo lado nativo só com o número; vai como texto JSON, nunca como código.
+    std::string js = "window.location.hash = " + nlohmann::json(hash).dump() + ";";
+    webkit_web_view_evaluate_javascript(view_principal_, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void agendar(std::chrono::milliseconds espera, std::function<void()> tarefa) override {
+    auto* caixa = new std::function<void()>(std::move(tarefa));
+    auto ms = static_cast<guint>(std::clamp<std::int64_t>(espera.count(), 0, G_MAXINT));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer dados) -> gboolean {
+          (*static_cast<std::function<void()>*>(dados))();
+          return G_SOURCE_REMOVE;
+        },
+        caixa, [](gpointer dados) { delete static_cast<std::function<void()>*>(dados); });
+  }
+
  private:
+  static gboolean estado_mudou(ShellGtk* self, GdkEventWindowState*) {
+    conferir_foco(self);
+    return FALSE;
+  }
+
+  // Na frente: ativa, mapeada e não minimizada. Só avisa quando muda.
+  static void conferir_foco(ShellGtk* self) {
+    bool na_frente = false;
+    if (auto* j = self->janela_principal_) {
+      GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(j));
+      bool minimizada = w && (gdk_window_get_state(w) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
+      na_frente = gtk_window_is_active(j) && gtk_widget_get_mapped(GTK_WIDGET(j)) && !minimizada;
+    }
+    if (self->na_frente_ && *self->na_frente_ == na_frente) return;
+    self->na_frente_ = na_frente;
+    if (self->foco_) self->foco_(na_frente);
+  }
+
   struct Ligacao {
     ShellGtk* shell;
     std::shared_ptr<Visao> visao;
@@ -485,6 +537,9 @@ class ShellGtk final : public Shell {
   GtkWindow* janela_principal_ = nullptr;
   GtkApplication* aplicacao_ = nullptr;
   bool preparado_ = false;
+  std::unique_ptr<AreaGio> area_;
+  std::function<void(bool)> foco_;
+  std::optional<bool> na_frente_;
 };
 
 }  // namespace

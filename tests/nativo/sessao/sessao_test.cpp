@@ -16,6 +16,22 @@ const std::string origem = "https://api.exemplo.com.br";
 const Sessao s1{"a1", "r1", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z"};
 const Sessao s2{"a2", "r2", "2026-01-01T01:00:00Z", "2026-02-01T00:00:00Z"};
 
+TEST(Sessao, VinculoMudaComEntradaESaidaNaoComRenovacao) {
+  DepositoSessao d(origem, std::make_shared<CofreMemoria>());
+  int avisos = 0;
+  d.ao_mudar_vinculo([&] { ++avisos; });
+  d.comecar(s1);
+  d.substituir(s2);  // renovação: a mesma pessoa
+  EXPECT_EQ(d.vinculo(), 1u);
+  EXPECT_EQ(avisos, 1);
+  ASSERT_TRUE(d.limpar());
+  ASSERT_TRUE(d.limpar());  // já sem sessão: nada acabou
+  d.comecar(s1);
+  EXPECT_EQ(d.vinculo(), 3u);
+  EXPECT_EQ(avisos, 3);
+  EXPECT_EQ(d.ler()->sessao, s1);
+}
+
 TEST(Sessao, GeracoesEPersistencia) {
   auto cofre = std::make_shared<CofreMemoria>();
   DepositoSessao d(origem, cofre);
