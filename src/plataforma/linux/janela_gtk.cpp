@@ -344,7 +344,11 @@ class ShellGtk final : public Shell {
 
   AreaDeAvisos* area_de_avisos() override { return area_.get(); }
 
-  void ao_mudar_foco(std::function<void(bool na_frente)> retorno) override { foco_ = std::move(retorno); }
+  void ao_mudar_foco(std::function<void(bool na_frente)> retorno) override {
+    foco_ = std::move(retorno);
+    // A janela pode ter aberto atrás de outra antes de alguém perguntar.
+    if (na_frente_ && foco_) foco_(*na_frente_);
+  }
 
   void trazer_para_frente(const std::string& hash) override {
     if (!janela_principal_) return;
