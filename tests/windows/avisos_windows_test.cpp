@@ -276,18 +276,20 @@ TEST(FocoDaJanela, AvisaSoAsMudancasEOCliqueTrazAJanelaDeVolta) {
   windows::trazer_janela_para_frente(principal.janela);
   ASSERT_TRUE(chegaram(6));
 
-  // Uma janela dela na frente (uma caixa de mensagem) não a tira da frente,
-  // nem mudar de tamanho.
-  {
-    JanelaDeTeste caixa(principal.janela);
-    ASSERT_TRUE(caixa.janela);
-    ShowWindow(caixa.janela, SW_SHOWNORMAL);
-    SetForegroundWindow(caixa.janela);
-    SetWindowPos(principal.janela, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(bombear_ate([&] { return GetForegroundWindow() == caixa.janela; }, LIMITE));
-  }
   ShowWindow(principal.janela, SW_HIDE);
   ASSERT_TRUE(chegaram(7));
+  ShowWindow(principal.janela, SW_SHOWNORMAL);
+  SetForegroundWindow(principal.janela);
+  ASSERT_TRUE(chegaram(8));
+
+  // Uma janela dela na frente (uma caixa de mensagem) não a tira da frente,
+  // nem mudar de tamanho.
+  JanelaDeTeste caixa(principal.janela);
+  ASSERT_TRUE(caixa.janela);
+  ShowWindow(caixa.janela, SW_SHOWNORMAL);
+  SetForegroundWindow(caixa.janela);
+  SetWindowPos(principal.janela, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(bombear_ate([&] { return GetForegroundWindow() == caixa.janela; }, LIMITE));
   bombear_ate([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(avisos, (std::vector<bool>{false, true, false, true, false, true, false}));
+  EXPECT_EQ(avisos, (std::vector<bool>{false, true, false, true, false, true, false, true}));
 }

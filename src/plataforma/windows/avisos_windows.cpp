@@ -236,7 +236,7 @@ void trazer_janela_para_frente(HWND janela) {
 }
 
 std::string script_do_hash(std::string_view hash) {
-  const auto texto = nlohmann::json(std::string(hash)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto texto = nlohmann::json(std::string(hash)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   return "window.location.hash = " + texto + ";";
 }
 
@@ -265,8 +265,8 @@ bool FocoDaJanela::observar(HWND janela, UINT mensagem) {
       return false;
   }
   conferencia_pedida_ = false;
-  const HWND primeiro_plano = GetForegroundWindow();
-  const bool dela = primeiro_plano && (primeiro_plano == janela || GetAncestor(primeiro_plano, GA_ROOTOWNER) == janela);
+  bool dela = false;
+  for (HWND w = GetForegroundWindow(); w && !dela; w = GetWindow(w, GW_OWNER)) dela = w == janela;
   const bool agora = dela && IsWindowVisible(janela) && !IsIconic(janela);
   if (na_frente_ == agora) return true;
   na_frente_ = agora;

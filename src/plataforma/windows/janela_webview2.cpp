@@ -4,6 +4,7 @@
 
 #include "comum/registro.hpp"
 #include "plataforma/fases.hpp"
+#include "plataforma/windows/avisos_windows.hpp"
 #include "plataforma/windows/com.hpp"
 #include "plataforma/windows/correio_windows.hpp"
 #include "plataforma/windows/instancia_windows.hpp"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -84,6 +86,7 @@ class ShellWebView2 final : public Shell {
       : config_(config), despachante_(despachante), correio_(std::make_shared<windows::Correio>()) {}
 
   ~ShellWebView2() override {
+    area_.reset();
     if (controlador_) controlador_->Close();
     correio_->fechar();
     if (janela_) DestroyWindow(janela_);
@@ -122,7 +125,7 @@ class ShellWebView2 final : public Shell {
 
   Resultado<void> rodar(std::function<Resultado<void>(Shell&)> preparar) override {
     // Uma instância por pessoa: a segunda traz a primeira para a frente e sai com sucesso.
-    instancia_ = windows::InstanciaUnica::reivindicar(config::app_id, [this] { trazer_para_frente(); });
+    instancia_ = windows::InstanciaUnica::reivindicar(config::app_id, [this] { trazer_para_frente(std::string()); });
     if (!instancia_) return {};
     if (auto r = preparar(*this); !r) return r;
     MSG msg;
@@ -164,7 +167,7 @@ class ShellWebView2 final : public Shell {
     UpdateWindow(janela_);
     SetForegroundWindow(janela_);
     if (fases::ligadas()) fases::marcar("janela-na-tela");
-    if (pendente_para_frente_) trazer_para_frente();
+    if (pendente_para_frente_) trazer_para_frente(std::string());
 
     auto feito = manipulador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -181,6 +184,47 @@ class ShellWebView2 final : public Shell {
     HRESULT hr = criar_ambiente_(nullptr, pasta_de_dados_.c_str(), nullptr, feito.Get());
     if (FAILED(hr)) return falha(erro_do_ambiente(hr));
     return {};
+  }
+
+  // Criada no primeiro pedido; sem ela (a área de notificação recusou a
+  // janela), não há avisos nesta máquina e o resto segue.
+  AreaDeAvisos* area_de_avisos() override {
+    if (!area_tentada_) {
+      area_tentada_ = true;
+      if (auto area = windows::criar_area_de_avisos_windows()) {
+        area_ = std::move(*area);
+      } else {
+        registrar_linha("[marlune] sem avisos do sistema: " + area.error().message);
+      }
+    }
+    return area_.get();
+  }
+
+  void ao_mudar_foco(std::function<void(bool na_frente)> retorno) override {
+    foco_.ao_mudar(janela_, std::move(retorno));
+  }
+
+  void trazer_para_frente(const std::string& hash) override {
+    if (!janela_) {
+      pendente_para_frente_ = true;
+      return;
+    }
+    pendente_para_frente_ = false;
+    windows::trazer_janela_para_frente(janela_);
+    if (hash.empty() || !visao_) return;
+    const std::wstring script = largo_ou_vazio(windows::script_do_hash(hash));
+    visao_->ExecuteScript(script.c_str(), nullptr);
+  }
+
+  void agendar(std::chrono::milliseconds espera, std::function<void()> tarefa) override {
+    if (!tarefa) return;
+    if (espera <= std::chrono::milliseconds::zero()) {
+      correio_->postar(std::move(tarefa));
+      return;
+    }
+    // O prazo conta de agora, não de quando o correio entregar.
+    const auto prazo = std::chrono::steady_clock::now() + espera;
+    correio_->postar([this, prazo, tarefa = std::move(tarefa)]() mutable { armar(prazo, std::move(tarefa)); });
   }
 
  private:
@@ -213,14 +257,29 @@ class ShellWebView2 final : public Shell {
     controlador_->put_Bounds(r);
   }
 
-  void trazer_para_frente() {
-    if (!janela_) {
-      pendente_para_frente_ = true;
+  // Um temporizador da janela por tarefa: dispara na thread dela, também num
+  // laço modal, e morre com ela. O correio só entrega dentro do laço, depois
+  // de criar_janela: sem janela aqui, ela já fechou e a tarefa não roda.
+  void armar(std::chrono::steady_clock::time_point prazo, std::function<void()> tarefa) {
+    if (!janela_) return;
+    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - std::chrono::steady_clock::now()).count();
+    const auto ms = static_cast<UINT>(std::clamp<long long>(falta, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    const UINT_PTR id = ++ultimo_temporizador_;
+    if (!SetTimer(janela_, id, ms, nullptr)) {
+      registrar_linha("[marlune] não foi possível agendar uma tarefa: " + windows::texto_do_erro(GetLastError()));
       return;
     }
-    pendente_para_frente_ = false;
-    if (IsIconic(janela_)) ShowWindow(janela_, SW_RESTORE);
-    SetForegroundWindow(janela_);
+    temporizadores_.emplace(id, std::move(tarefa));
+  }
+
+  void disparar(UINT_PTR id) {
+    // O SetTimer repete: cada tarefa roda uma vez só.
+    KillTimer(janela_, id);
+    auto achado = temporizadores_.find(id);
+    if (achado == temporizadores_.end()) return;
+    auto tarefa = std::move(achado->second);
+    temporizadores_.erase(achado);
+    tarefa();
   }
 
   // Termina o laço com a razão, que a partida escreve no registro.
@@ -240,6 +299,7 @@ class ShellWebView2 final : public Shell {
     }
     auto* self = reinterpret_cast<ShellWebView2*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     if (!self) return DefWindowProcW(h, msg, w, l);
+    if (self->foco_.observar(h, msg)) return 0;
     switch (msg) {
       case WM_SIZE:
         self->ajustar_visao();
@@ -267,7 +327,12 @@ class ShellWebView2 final : public Shell {
                      sugerido->bottom - sugerido->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
+      case WM_TIMER:
+        self->disparar(static_cast<UINT_PTR>(w));
+        return 0;
       case WM_DESTROY:
+        // Os temporizadores morrem com a janela; as tarefas deles também.
+        self->temporizadores_.clear();
         if (self->controlador_) {
           self->controlador_->Close();
           self->controlador_.Reset();
@@ -553,6 +618,11 @@ class ShellWebView2 final : public Shell {
   ComPtr<ICoreWebView2> visao_;
   std::deque<std::chrono::steady_clock::time_point> quedas_;
   std::optional<Erro> falha_;
+  std::unique_ptr<AreaDeAvisos> area_;
+  bool area_tentada_ = false;
+  windows::FocoDaJanela foco_;
+  std::map<UINT_PTR, std::function<void()>> temporizadores_;
+  UINT_PTR ultimo_temporizador_ = 0;
 };
 
 }  // namespace
