@@ -15,13 +15,16 @@ api::Json RespostaApi::json() const {
   return j;
 }
 
-Resultado<std::shared_ptr<Cliente>> Cliente::criar(const Enderecos& enderecos, std::shared_ptr<Cofre> cofre) {
-  return criar(enderecos.api, enderecos.origem_api, std::move(cofre), OpcoesCliente{});
+Resultado<std::shared_ptr<Cliente>> Cliente::criar(const Enderecos& enderecos, std::shared_ptr<Cofre> cofre,
+                                                   std::shared_ptr<ProxyDoSistema> proxy) {
+  OpcoesCliente opcoes;
+  opcoes.proxy = std::move(proxy);
+  return criar(enderecos.api, enderecos.origem_api, std::move(cofre), std::move(opcoes));
 }
 
 Resultado<std::shared_ptr<Cliente>> Cliente::criar(url::Url base, std::string origem, std::shared_ptr<Cofre> cofre,
                                                    OpcoesCliente opcoes) {
-  auto transporte = rede::Transporte::criar({opcoes.tempo_conexao, opcoes.tempo_pedido, opcoes.raizes});
+  auto transporte = rede::Transporte::criar({opcoes.tempo_conexao, opcoes.tempo_pedido, opcoes.raizes, opcoes.proxy});
   if (!transporte) return falha("HTTP", "cliente HTTP da Marlune");
   return std::shared_ptr<Cliente>(new Cliente(std::move(base), std::move(origem), std::move(cofre),
                                               std::move(opcoes), std::move(*transporte)));

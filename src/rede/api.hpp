@@ -8,6 +8,7 @@
 #include "comum/executor.hpp"
 #include "comum/trava_assincrona.hpp"
 #include "plataforma/cofre.hpp"
+#include "plataforma/proxy_do_sistema.hpp"
 #include "rede/api_regras.hpp"
 #include "rede/enderecos.hpp"
 #include "rede/transporte_curl.hpp"
@@ -53,11 +54,13 @@ struct OpcoesCliente {
   std::function<std::int64_t()> relogio;  // vazio: relógio do sistema
   std::shared_ptr<const tls::Raizes> raizes;  // vazio: as embutidas
   unsigned threads_continuacao = 2;
+  std::shared_ptr<ProxyDoSistema> proxy;  // vazio: tudo direto
 };
 
 class Cliente {
  public:
-  static Resultado<std::shared_ptr<Cliente>> criar(const Enderecos& enderecos, std::shared_ptr<Cofre> cofre);
+  static Resultado<std::shared_ptr<Cliente>> criar(const Enderecos& enderecos, std::shared_ptr<Cofre> cofre,
+                                                   std::shared_ptr<ProxyDoSistema> proxy = nullptr);
   static Resultado<std::shared_ptr<Cliente>> criar(url::Url base, std::string origem, std::shared_ptr<Cofre> cofre,
                                                    OpcoesCliente opcoes);
   // As chamadas ainda em voo terminam (SEM_CONEXAO) e seus retornos rodam antes que ele suma.

@@ -12,6 +12,17 @@ Falha rota_negada() { return falha("ROTA_NEGADA", "Caminho de API não permitido
 Falha sem_conexao() {
   return falha("SEM_CONEXAO", "Não foi possível falar com a Marlune. Confira a conexão e tente de novo.");
 }
+Falha proxy_inalcancavel(std::string_view proxy) {
+  return falha("SEM_CONEXAO", "Não foi possível falar com o proxy da rede (" + std::string(proxy) +
+                                  "). Confira a conexão e tente de novo.");
+}
+Falha proxy_recusou(std::string_view proxy) {
+  return falha("SEM_CONEXAO", "O proxy da rede (" + std::string(proxy) + ") recusou a conexão com a Marlune.");
+}
+Falha proxy_pediu_senha(bool tinha_senha) {
+  if (tinha_senha) return falha("SEM_CONEXAO", "O proxy da rede recusou o usuário e a senha que estão no endereço dele.");
+  return falha("SEM_CONEXAO", "O proxy da rede pediu uma senha que a Marlune não tem.");
+}
 Falha tempo_esgotado() {
   return falha("TEMPO_ESGOTADO", "A Marlune demorou demais para responder. Tente de novo.");
 }

@@ -24,6 +24,11 @@ Falha metodo_invalido();
 Falha rota_negada();
 Falha sem_conexao();
 Falha tempo_esgotado();
+// Falhas no caminho pelo proxy da rede: o código continua SEM_CONEXAO, e a
+// mensagem diz que a causa é o proxy (o endereço dele, nunca as credenciais).
+Falha proxy_inalcancavel(std::string_view proxy);
+Falha proxy_recusou(std::string_view proxy);
+Falha proxy_pediu_senha(bool tinha_senha);
 Falha resposta_grande(std::uint16_t status);
 Falha resposta_invalida(std::uint16_t status);
 Falha cofre(std::string mensagem);

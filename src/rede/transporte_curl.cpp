@@ -1,11 +1,15 @@
 #include "rede/transporte_curl.hpp"
 
 #include "rede/api_regras.hpp"
+#include "rede/proxy.hpp"
 
 #include <marlune/config.hpp>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -20,6 +24,9 @@ const std::string agente = "MarluneDesktop/" + std::string(config::versao);
 
 struct Troca {
   Pedido pedido;
+  std::string origem;
+  Proxy proxy;
+  bool falhou_no_proxy = false;
   Transporte::Retorno retorno;
   std::string corpo;
   bool grande = false;
@@ -60,6 +67,32 @@ size_t ao_corpo(char* dados, size_t, size_t n, void* p) {
   return n;
 }
 
+// O túnel (CONNECT) leva o TLS de ponta a ponta até o serviço, conferido com as mesmas
+// raízes: um proxy que abre o TLS falha como qualquer certificado desconhecido.
+bool por_proxy(Troca& t) {
+  CURL* h = t.handle;
+  auto ok = [](CURLcode c) { return c == CURLE_OK; };
+  // Vazio desliga também as variáveis de ambiente, que o libcurl leria sozinho.
+  if (t.proxy.direto()) return ok(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+  bool tudo = ok(curl_easy_setopt(h, CURLOPT_PROXY, t.proxy.endereco.c_str())) &&
+              ok(curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP))) &&
+              ok(curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L)) &&
+              ok(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  if (!tudo) return false;
+  if (t.proxy.usuario) {
+    tudo = ok(curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, t.proxy.usuario->c_str())) &&
+           ok(curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, t.proxy.senha.value_or("").c_str())) &&
+           ok(curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)));
+  } else {
+#ifdef _WIN32
+    // Sem credenciais no endereço, o Windows oferece as da pessoa (Negotiate/NTLM pelo SSPI).
+    tudo = ok(curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":")) &&
+           ok(curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM)));
+#endif
+  }
+  return tudo;
+}
+
 bool configurar(Troca& t, const Opcoes& o) {
   CURL* h = t.handle;
   auto ok = [](CURLcode c) { return c == CURLE_OK; };
@@ -98,6 +131,7 @@ bool configurar(Troca& t, const Opcoes& o) {
               ok(curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&t))) &&
               ok(tls::instalar(h, *o.raizes));
   if (!tudo) return false;
+  if (!por_proxy(t)) return false;
 
   if (p.metodo == "GET") return ok(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
   // Toda escrita vai com corpo explícito (vazio quando não há), e portanto com Content-Length.
@@ -105,6 +139,21 @@ bool configurar(Troca& t, const Opcoes& o) {
   return ok(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()))) &&
          ok(curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, corpo.c_str())) &&
          (p.metodo == "POST" || ok(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.metodo.c_str())));
+}
+
+// Antes de o túnel abrir, a falha é do caminho pelo proxy: a mensagem diz isso.
+std::optional<Falha> falha_do_proxy(const Troca& t, CURLcode codigo) {
+  if (t.proxy.direto()) return std::nullopt;
+  long resposta_do_connect = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_HTTP_CONNECTCODE, &resposta_do_connect);
+  if (resposta_do_connect == 407) return api::proxy_pediu_senha(t.proxy.usuario.has_value());
+  if (resposta_do_connect >= 300) return api::proxy_recusou(t.proxy.descrever());
+  if (resposta_do_connect == 200) return std::nullopt;  // o túnel abriu: a falha foi adiante
+  if (codigo == CURLE_COULDNT_RESOLVE_PROXY || codigo == CURLE_COULDNT_CONNECT || codigo == CURLE_PROXY ||
+      codigo == CURLE_OPERATION_TIMEDOUT || codigo == CURLE_GOT_NOTHING || codigo == CURLE_RECV_ERROR ||
+      codigo == CURLE_SEND_ERROR)
+    return api::proxy_inalcancavel(t.proxy.descrever());
+  return std::nullopt;
 }
 
 Resultado<Resposta> concluir(Troca& t, CURLcode codigo) {
@@ -119,8 +168,17 @@ Resultado<Resposta> concluir(Troca& t, CURLcode codigo) {
   }
   long erro_so = 0;
   curl_easy_getinfo(t.handle, CURLINFO_OS_ERRNO, &erro_so);
+  if (auto pelo_proxy = falha_do_proxy(t, codigo)) {
+    t.falhou_no_proxy = true;
+    return *pelo_proxy;
+  }
   if (codigo == CURLE_OPERATION_TIMEDOUT || erro_so == ETIMEDOUT) return api::tempo_esgotado();
   return api::sem_conexao();
+}
+
+std::int64_t agora_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -134,8 +192,77 @@ struct Transporte::Estado {
   std::atomic<std::uint64_t> conexoes{0};
   std::jthread laco;
 
+  // O proxy de cada origem: perguntado ao sistema numa thread própria, uma origem de
+  // cada vez, enquanto as origens já conhecidas seguem direto para o laço.
+  std::mutex mutex_proxy;  // guarda lembranca, esperando, a_resolver e parar_resolvedor; nunca junto com mutex
+  std::condition_variable acordar_resolvedor;
+  LembrancaDeProxy lembranca;
+  std::map<std::string, std::vector<std::unique_ptr<Troca>>> esperando;
+  std::deque<std::string> a_resolver;
+  bool parar_resolvedor = false;
+  std::jthread resolvedor;
+
   ~Estado() {
     if (multi) curl_multi_cleanup(multi);
+  }
+
+  void enfileirar(std::unique_ptr<Troca> troca) {
+    {
+      std::lock_guard t(mutex);
+      if (!parar) {
+        fila.push_back(std::move(troca));
+        troca = nullptr;
+      }
+    }
+    if (troca) {
+      troca->retorno(api::sem_conexao());
+      return;
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void resolver() {
+    for (;;) {
+      std::string origem;
+      {
+        std::unique_lock t(mutex_proxy);
+        acordar_resolvedor.wait(t, [this] { return parar_resolvedor || !a_resolver.empty(); });
+        if (parar_resolvedor) return;
+        origem = std::move(a_resolver.front());
+        a_resolver.pop_front();
+      }
+      Proxy escolhido;
+      auto destino = url::analisar(origem + "/");
+      auto resposta = opcoes.proxy->consultar(origem + "/");
+      // Sem resposta do sistema, direto: é o que o programa fazia antes de perguntar.
+      if (resposta && destino) escolhido = escolher_proxy(*resposta, *destino, opcoes.proxy->loopback_pelo_proxy());
+      std::vector<std::unique_ptr<Troca>> prontas;
+      {
+        std::lock_guard t(mutex_proxy);
+        lembranca.guardar(origem, escolhido, agora_ms());
+        if (auto it = esperando.find(origem); it != esperando.end()) {
+          prontas = std::move(it->second);
+          esperando.erase(it);
+        }
+      }
+      for (auto& troca : prontas) {
+        troca->proxy = escolhido;
+        enfileirar(std::move(troca));
+      }
+    }
+  }
+
+  void parar_de_resolver() {
+    std::map<std::string, std::vector<std::unique_ptr<Troca>>> restantes;
+    {
+      std::lock_guard t(mutex_proxy);
+      parar_resolvedor = true;
+      restantes.swap(esperando);
+    }
+    acordar_resolvedor.notify_all();
+    if (resolvedor.joinable()) resolvedor.join();
+    for (auto& [origem, trocas] : restantes)
+      for (auto& troca : trocas) troca->retorno(api::sem_conexao());
   }
 
   void rodar() {
@@ -183,6 +310,10 @@ struct Transporte::Estado {
         conexoes += static_cast<std::uint64_t>(novas_conexoes);
         auto resultado = concluir(*troca, msg->data.result);
         curl_multi_remove_handle(multi, troca->handle);
+        if (troca->falhou_no_proxy) {
+          std::lock_guard t(mutex_proxy);
+          lembranca.esquecer(troca->origem);
+        }
         troca->retorno(std::move(resultado));
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -211,6 +342,7 @@ Resultado<std::unique_ptr<Transporte>> Transporte::criar(Opcoes opcoes) {
     return falhou();
   Estado* e = estado.get();
   estado->laco = std::jthread([e] { e->rodar(); });
+  if (e->opcoes.proxy) estado->resolvedor = std::jthread([e] { e->resolver(); });
   return std::unique_ptr<Transporte>(new Transporte(std::move(estado)));
 }
 
@@ -219,6 +351,7 @@ Transporte::Transporte(std::unique_ptr<Estado> estado) : estado_(std::move(estad
 Transporte::~Transporte() { encerrar(); }
 
 void Transporte::encerrar() {
+  estado_->parar_de_resolver();
   {
     std::lock_guard t(estado_->mutex);
     estado_->parar = true;
@@ -233,18 +366,30 @@ void Transporte::enviar(Pedido pedido, Retorno retorno) {
   auto troca = std::make_unique<Troca>();
   troca->pedido = std::move(pedido);
   troca->retorno = std::move(retorno);
-  {
-    std::lock_guard t(estado_->mutex);
-    if (!estado_->parar) {
-      estado_->fila.push_back(std::move(troca));
-      troca = nullptr;
+  if (estado_->opcoes.proxy) {
+    auto u = url::analisar(troca->pedido.url);
+    troca->origem = u ? u->origem() : std::string();
+    bool encerrado = false;
+    {
+      std::lock_guard t(estado_->mutex_proxy);
+      if (estado_->parar_resolvedor) {
+        encerrado = true;
+      } else if (auto p = estado_->lembranca.achar(troca->origem, agora_ms())) {
+        troca->proxy = *p;
+      } else {
+        auto& fila = estado_->esperando[troca->origem];
+        fila.push_back(std::move(troca));
+        if (fila.size() == 1) {
+          estado_->a_resolver.push_back(fila.front()->origem);
+          estado_->acordar_resolvedor.notify_one();
+        }
+        return;
+      }
     }
+    // Depois de encerrar() nada sai, nem direto.
+    if (encerrado) return troca->retorno(api::sem_conexao());
   }
-  if (troca) {
-    troca->retorno(api::sem_conexao());
-    return;
-  }
-  curl_multi_wakeup(estado_->multi);
+  estado_->enfileirar(std::move(troca));
 }
 
 }  // namespace marlune::rede

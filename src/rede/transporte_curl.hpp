@@ -4,6 +4,7 @@
 #pragma once
 
 #include "comum/erro.hpp"
+#include "plataforma/proxy_do_sistema.hpp"
 #include "rede/tls_raizes.hpp"
 
 #include <chrono>
@@ -33,6 +34,8 @@ struct Opcoes {
   std::chrono::milliseconds tempo_conexao{10'000};
   std::chrono::milliseconds tempo_pedido{45'000};
   std::shared_ptr<const tls::Raizes> raizes;
+  // Sem ele, tudo vai direto (nem as variáveis de ambiente contam).
+  std::shared_ptr<ProxyDoSistema> proxy;
 };
 
 class Transporte {

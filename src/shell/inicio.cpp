@@ -12,6 +12,7 @@
 #include "plataforma/cofre.hpp"
 #include "plataforma/fases.hpp"
 #include "plataforma/janela.hpp"
+#include "plataforma/proxy_do_sistema.hpp"
 #include "shell/shell_config.hpp"
 
 #include <marlune/config.hpp>
@@ -44,7 +45,8 @@ int iniciar(std::string_view url_api, std::string_view url_vandro) {
   auto enderecos = std::make_shared<Enderecos>(Enderecos{*api, *vandro, api->origem()});
 
   auto abridor = criar_abridor_do_sistema();
-  auto cliente = Cliente::criar(*enderecos, cofre_do_sistema(std::string(config::app_id)));
+  auto proxy = proxy_do_sistema();
+  auto cliente = Cliente::criar(*enderecos, cofre_do_sistema(std::string(config::app_id)), proxy);
   if (!cliente) return erro_ao_iniciar(cliente.error());
   auto atualizacao = std::make_shared<Atualizacao>();
   auto instalador = instalador_do_build();
@@ -55,6 +57,8 @@ int iniciar(std::string_view url_api, std::string_view url_vandro) {
   // Os comandos de serviço começam aqui (regras, leitura da sessão) e seguem
   // pela rede sem prender a thread; a thread principal só posta.
   Executor executor(2);
+  // Ler a configuração do proxy pode carregar módulos do sistema: fora da thread principal.
+  executor.postar([proxy] { registrar_linha("[marlune] proxy: " + proxy->descrever()); });
   Despachante despachante(config->comandos, executor);
   registrar_comandos_shell(despachante, enderecos, abridor);
   registrar_comandos_servico(despachante, *cliente);
