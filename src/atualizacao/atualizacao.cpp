@@ -118,7 +118,7 @@ void TarefaAtualizacao::rodar(std::stop_token parar) {
   }
 }
 
-std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar) {
+std::shared_ptr<Instalador> instalador_do_build(std::shared_ptr<ProxyDoSistema> proxy, const Registrar& registrar) {
   if (config::chave_atualizacao.empty()) return nullptr;
   if (instalacao_atual() == Instalacao::pacote_do_sistema) {
     registrar(std::string(LINHA_PACOTE_DO_SISTEMA));
@@ -130,6 +130,7 @@ std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar) {
   opcoes.versao_atual = std::string(config::versao);
   opcoes.chave_publica = std::string(config::chave_atualizacao);
   opcoes.agente = "Marlune-Atualizador/" + opcoes.versao_atual + " (" + opcoes.plataforma + ")";
+  opcoes.proxy = std::move(proxy);
   auto instalador = criar_instalador(std::move(opcoes));
   if (!instalador) {
     registrar(linha_de_falha(instalador.error()));

@@ -101,7 +101,8 @@ inline constexpr std::string_view LINHA_PACOTE_DO_SISTEMA =
 // do build for ilegível: sem chave não há o que conferir, então não se procura nada.
 // Nulo também, com LINHA_PACOTE_DO_SISTEMA no log, quando o executável é do
 // pacote do sistema: o estado fica em nada.
-std::shared_ptr<Instalador> instalador_do_build(const Registrar& registrar = registrar_na_saida_de_erro);
+std::shared_ptr<Instalador> instalador_do_build(std::shared_ptr<ProxyDoSistema> proxy,
+                                                const Registrar& registrar = registrar_na_saida_de_erro);
 
 // Nulo quando não há instalador.
 std::unique_ptr<TarefaAtualizacao> iniciar_tarefa_atualizacao(std::shared_ptr<Atualizacao> atualizacao,

@@ -1,6 +1,9 @@
 #include "atualizacao/baixador.hpp"
 
 #include "atualizacao/pacote_assinado.hpp"
+#include "rede/proxy.hpp"
+#include "rede/proxy_curl.hpp"
+#include "url/url.hpp"
 
 #include <curl/curl.h>
 
@@ -102,11 +105,20 @@ Resultado<std::vector<std::uint8_t>> Baixador::obter(const std::string& endereco
   curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, progresso);
   curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &parar);
   if (tls::instalar(c.h, *raizes_) != CURLE_OK) return erro("não foi possível configurar o TLS");
+  // O proxy do endereço pedido vale também para os redirecionamentos que vierem dele.
+  rede::Proxy proxy;
+  if (opcoes_.proxy) {
+    auto destino = url::analisar(endereco);
+    auto resposta = opcoes_.proxy->consultar(endereco);
+    if (destino && resposta) proxy = rede::escolher_proxy(*resposta, *destino, opcoes_.proxy->loopback_pelo_proxy());
+  }
+  if (!rede::usar_proxy(c.h, proxy)) return erro("não foi possível configurar o proxy");
+  const std::string pelo = proxy.direto() ? "" : " (pelo proxy da rede " + proxy.descrever() + ")";
   if (parar.stop_requested()) return erro("interrompido");
   auto codigo = curl_easy_perform(c.h);
   if (r.excedeu || codigo == CURLE_FILESIZE_EXCEEDED) return erro("resposta grande demais de " + endereco);
   if (codigo != CURLE_OK)
-    return erro("falha na requisição a " + endereco + ": " +
+    return erro("falha na requisição a " + endereco + pelo + ": " +
                 (detalhe[0] ? std::string(detalhe) : std::string(curl_easy_strerror(codigo))));
   long status = 0;
   curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "comum/erro.hpp"
+#include "plataforma/proxy_do_sistema.hpp"
 #include "atualizacao/manifesto.hpp"
 
 #include <cstdint>
@@ -44,6 +45,8 @@ struct OpcoesInstalador {
   // Como o processo termina depois de entregar a vez ao instalador do sistema
   // (Windows). Vazio: termina de fato; os testes põem outra coisa.
   std::function<void()> encerrar;
+  // O proxy do sistema; vazio: direto (nem as variáveis de ambiente contam).
+  std::shared_ptr<ProxyDoSistema> proxy{};
 };
 
 // Como o programa chegou à máquina. O pacote do sistema é do gerenciador de

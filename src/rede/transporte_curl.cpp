@@ -2,6 +2,7 @@
 
 #include "rede/api_regras.hpp"
 #include "rede/proxy.hpp"
+#include "rede/proxy_curl.hpp"
 
 #include <marlune/config.hpp>
 
@@ -67,32 +68,6 @@ size_t ao_corpo(char* dados, size_t, size_t n, void* p) {
   return n;
 }
 
-// O túnel (CONNECT) leva o TLS de ponta a ponta até o serviço, conferido com as mesmas
-// raízes: um proxy que abre o TLS falha como qualquer certificado desconhecido.
-bool por_proxy(Troca& t) {
-  CURL* h = t.handle;
-  auto ok = [](CURLcode c) { return c == CURLE_OK; };
-  // Vazio desliga também as variáveis de ambiente, que o libcurl leria sozinho.
-  if (t.proxy.direto()) return ok(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-  bool tudo = ok(curl_easy_setopt(h, CURLOPT_PROXY, t.proxy.endereco.c_str())) &&
-              ok(curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP))) &&
-              ok(curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L)) &&
-              ok(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-  if (!tudo) return false;
-  if (t.proxy.usuario) {
-    tudo = ok(curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, t.proxy.usuario->c_str())) &&
-           ok(curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, t.proxy.senha.value_or("").c_str())) &&
-           ok(curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)));
-  } else {
-#ifdef _WIN32
-    // Sem credenciais no endereço, o Windows oferece as da pessoa (Negotiate/NTLM pelo SSPI).
-    tudo = ok(curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":")) &&
-           ok(curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM)));
-#endif
-  }
-  return tudo;
-}
-
 bool configurar(Troca& t, const Opcoes& o) {
   CURL* h = t.handle;
   auto ok = [](CURLcode c) { return c == CURLE_OK; };
@@ -131,7 +106,9 @@ bool configurar(Troca& t, const Opcoes& o) {
               ok(curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&t))) &&
               ok(tls::instalar(h, *o.raizes));
   if (!tudo) return false;
-  if (!por_proxy(t)) return false;
+  // O túnel leva o TLS de ponta a ponta, conferido com as mesmas raízes: um proxy que
+  // abre o TLS falha como qualquer certificado desconhecido.
+  if (!usar_proxy(h, t.proxy)) return false;
 
   if (p.metodo == "GET") return ok(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
   // Toda escrita vai com corpo explícito (vazio quando não há), e portanto com Content-Length.

@@ -49,7 +49,7 @@ int iniciar(std::string_view url_api, std::string_view url_vandro) {
   auto cliente = Cliente::criar(*enderecos, cofre_do_sistema(std::string(config::app_id)), proxy);
   if (!cliente) return erro_ao_iniciar(cliente.error());
   auto atualizacao = std::make_shared<Atualizacao>();
-  auto instalador = instalador_do_build();
+  auto instalador = instalador_do_build(proxy);
 
   auto config = ler_shell_config(shell_json());
   if (!config) return erro_ao_iniciar(config.error());
