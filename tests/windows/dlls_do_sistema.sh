@@ -4,7 +4,7 @@
 # uso: dlls_do_sistema.sh OBJDUMP EXE
 set -euo pipefail
 objdump="$1" exe="$2"
-sistema=" advapi32.dll bcrypt.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll ws2_32.dll "
+sistema=" advapi32.dll bcrypt.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll winhttp.dll ws2_32.dll "
 dlls="$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
 [ -n "$dlls" ] || { echo "[dlls] nenhuma DLL listada em $exe" >&2; exit 1; }
 falha=0
