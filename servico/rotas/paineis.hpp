@@ -16,6 +16,7 @@ inline const std::string GESTOR_VE_SETOR =
 // Pedidos de um escopo (meus, setor, aprovacoes, fila), já filtrados pelo que a pessoa vê.
 struct Filtros {
   std::string escopo, aba, caminho, setor, tipo, sla, idade, espaco, ordem;
+  std::string responsavel;  // "eu": só o que está com quem pergunta
 };
 std::vector<Pedido> pedidosDoEscopo(Ctx& c, Quadro& q, const Filtros& f);
 

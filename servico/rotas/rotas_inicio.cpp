@@ -104,11 +104,12 @@ json inicioEquipe(Ctx& c) {
   Quadro q(c);
   auto v = daEquipe(c);
   std::vector<std::pair<Calculo, const Pedido*>> ativos;
-  int triagem = 0, estourados = 0, semDono = 0;
+  int triagem = 0, estourados = 0, semDono = 0, comigo = 0;
   for (const auto& p : v) {
     if (!ATIVOS.contains(p.status)) continue;
     Calculo k = q.calcular(p);
     ativos.push_back({k, &p});
+    comigo += p.responsavelId == c.eu->id;
     triagem += p.status == "triagem";
     estourados += k.estourado;
     semDono += !p.responsavelId && k.idadeMin > 600;
@@ -191,6 +192,7 @@ json inicioEquipe(Ctx& c) {
           {"feed", feed},
           {"aguardandoSolicitante", aguardando},
           {"cargaPorCaminho", carga},
+          {"comigo", comigo},
           {"totalAtivos", total}};
 }
 

@@ -65,6 +65,7 @@ std::vector<Pedido> pedidosDoEscopo(Ctx& c, Quadro& q, const Filtros& f) {
     std::erase_if(v, [&](const Pedido& p) { return p.espacoId != e->id; });
   }
   if (!f.caminho.empty()) std::erase_if(v, [&](const Pedido& p) { return !caminhoCasa(r, p.caminhoId, f.caminho); });
+  if (f.responsavel == "eu") std::erase_if(v, [&](const Pedido& p) { return p.responsavelId != eu; });
   if (!f.tipo.empty()) std::erase_if(v, [&](const Pedido& p) { return r.tipos.at(p.tipoId).slug != f.tipo; });
   if (!f.setor.empty())
     std::erase_if(v, [&](const Pedido& p) {
@@ -118,6 +119,8 @@ json lista(Ctx& c) {
   f.idade = c.query("idade").value_or("");
   f.espaco = c.query("espaco").value_or("");
   f.ordem = c.query("ordem").value_or("");
+  f.responsavel = c.query("responsavel").value_or("");
+  conferirFiltro(f.responsavel, {"eu"}, "responsavel");
   conferirFiltro(f.sla, {"late", "risk", "ok"}, "sla");
   conferirFiltro(f.idade, {"h", "d", "w"}, "idade");
   std::int64_t pageSize = 50;

@@ -193,6 +193,46 @@ TEST_F(Pedidos, JornadaCompletaNaFilaInterna) {
   EXPECT_GE(ler(base, lia).data()["historico"].size(), 6u);
 }
 
+TEST_F(Pedidos, ComigoEhOQueEstaComQuemPergunta) {
+  std::string bruna = entrar("bruna.costa"), rafael = entrar("rafael.dias");
+  const std::string comigo = "/api/pedidos?escopo=fila&ordem=score&pageSize=200&responsavel=eu";
+  auto conferir = [&](const std::string& token, const std::string& nome) {
+    Resp r = ler(comigo, token);
+    EXPECT_EQ(r.status, 200) << r.body.dump();
+    for (const auto& p : r.data()["itens"]) EXPECT_EQ(p["responsavel"]["nome"], nome) << p["numero"];
+    EXPECT_EQ(ler("/api/inicio", token).data()["comigo"], r.data()["total"]) << nome;
+    return r.data()["total"].get<int>();
+  };
+  int antes = conferir(bruna, "Bruna Costa");
+  EXPECT_GT(antes, 0) << "a semente deixa pedidos com a Bruna";
+  conferir(rafael, "Rafael Dias");
+
+  // Assumir um da fila interna faz ele aparecer no "comigo" e na contagem do Início.
+  std::string lia = entrar("lia.moreira"), helena = entrar("helena.castro");
+  Resp aberto = escrever("/api/pedidos",
+                         {{"espaco", "facilities"}, {"tipo", "mobiliario"}, {"titulo", "Mesa para a conciliação"},
+                          {"campos", {{"item", "Mesa"}}}, {"impacto", "eu"}, {"urgencia", "atrapalha"}},
+                         lia);
+  ASSERT_EQ(aberto.status, 201) << aberto.body.dump();
+  std::string livre = aberto.data()["pedido"]["numero"];
+  ASSERT_EQ(escrever("/api/pedidos/" + livre + "/aprovacao", {{"decisao", "aprovar"}}, helena).status, 200);
+  ASSERT_EQ(escrever("/api/pedidos/" + livre + "/triagem/aceitar", json::object(), rafael).status, 200);
+  EXPECT_EQ(conferir(bruna, "Bruna Costa"), antes) << "na fila ainda não é de ninguém";
+  ASSERT_EQ(escrever("/api/pedidos/" + livre + "/assumir", json::object(), bruna).status, 200);
+  EXPECT_EQ(conferir(bruna, "Bruna Costa"), antes + 1);
+  // Guardado numa variável: o laço sobre um temporário leria memória já liberada.
+  Resp lista = ler(comigo, bruna);
+  json meu;
+  for (const auto& p : lista.data()["itens"])
+    if (p["numero"] == livre) meu = p;
+  ASSERT_TRUE(meu.is_object()) << livre << " no comigo";
+  EXPECT_TRUE(tem(meu["acoes"], "resolver")) << meu["acoes"].dump();
+
+  Resp ruim = ler("/api/pedidos?escopo=fila&responsavel=rafael", bruna);
+  EXPECT_EQ(ruim.status, 400);
+  EXPECT_EQ(ruim.body["error"]["message"], "Filtro inválido: responsavel.");
+}
+
 TEST_F(Pedidos, PedirInformacaoPausaEARespostaRetoma) {
   std::string rafael = entrar("rafael.dias"), lia = entrar("lia.moreira");
   // PED-1053 é da Lia e está em triagem.
