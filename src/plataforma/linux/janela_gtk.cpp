@@ -4,6 +4,7 @@
 #include "comum/registro.hpp"
 #include "plataforma/linux/area_gio.hpp"
 #include "plataforma/fases.hpp"
+#include "plataforma/geometria_salva.hpp"
 #include "plataforma/linux/sinais_gl.hpp"
 #include "shell/servir.hpp"
 #include "shell/ponte.hpp"
@@ -11,6 +12,9 @@
 #include <marlune/config.hpp>
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 #include <nlohmann/json.hpp>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -27,6 +31,12 @@ namespace marlune {
 namespace {
 
 constexpr const char* canal_ipc = "marlune";
+// A geometria vai para o disco um pouco depois de a janela parar de mexer: uma
+// queda do programa não perde onde ela estava.
+constexpr guint ESPERA_DA_GEOMETRIA_MS = 1000;
+// Fora desses estados o tamanho e a posição são os que a pessoa escolheu.
+constexpr int ESTADOS_FORA_DO_NORMAL = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                       GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_ICONIFIED;
 
 // A ponte da página: um objeto global com invoke(comando, args) -> Promise.
 // O nativo sempre responde um envelope em JSON; aqui ele vira valor ou recusa.
@@ -145,6 +155,33 @@ std::optional<std::string> ler_endereco(const std::shared_ptr<Visao>& visao) {
   return futuro.get();
 }
 
+// No Wayland a posição é do compositor: o programa não a lê nem a escolhe.
+bool posicao_disponivel(GdkDisplay* tela) {
+#ifdef GDK_WINDOWING_WAYLAND
+  return !GDK_IS_WAYLAND_DISPLAY(tela);
+#else
+  (void)tela;
+  return true;
+#endif
+}
+
+// As áreas de trabalho dos monitores, a do principal primeiro.
+std::vector<Retangulo> areas_de_trabalho(GdkDisplay* tela) {
+  std::vector<Retangulo> areas;
+  GdkMonitor* principal = gdk_display_get_primary_monitor(tela);
+  for (int i = 0, n = gdk_display_get_n_monitors(tela); i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(tela, i);
+    GdkRectangle r{};
+    gdk_monitor_get_workarea(m, &r);
+    Retangulo area{r.x, r.y, r.width, r.height};
+    if (m == principal)
+      areas.insert(areas.begin(), area);
+    else
+      areas.push_back(area);
+  }
+  return areas;
+}
+
 // Leva uma função à thread principal.
 void na_principal(std::function<void()> f) {
   auto* caixa = new std::function<void()>(std::move(f));
@@ -164,6 +201,7 @@ class ShellGtk final : public Shell {
   ~ShellGtk() override {
     for (auto& v : visoes_) v->viva = false;
     area_.reset();
+    if (gravacao_) g_source_remove(gravacao_);
     soltar_gobject(contexto_);
     soltar_gobject(aplicacao_);
   }
@@ -309,12 +347,11 @@ class ShellGtk final : public Shell {
     // window.close() da página ou o fim de uma sessão de automação fecham a janela.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), janela);
     gtk_window_set_title(GTK_WINDOW(janela), j.titulo.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(janela), j.largura, j.altura);
     GdkGeometry geometria{};
     geometria.min_width = j.largura_minima;
     geometria.min_height = j.altura_minima;
     gtk_window_set_geometry_hints(GTK_WINDOW(janela), nullptr, &geometria, GDK_HINT_MIN_SIZE);
-    gtk_window_set_position(GTK_WINDOW(janela), GTK_WIN_POS_CENTER);
+    restaurar_geometria(GTK_WINDOW(janela), j);
     gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(view));
     g_signal_connect(janela, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                        static_cast<Visao*>(d)->viva = false;
@@ -325,6 +362,8 @@ class ShellGtk final : public Shell {
     g_object_add_weak_pointer(G_OBJECT(janela), reinterpret_cast<gpointer*>(&janela_principal_));
     g_signal_connect_swapped(janela, "notify::is-active", G_CALLBACK(&ShellGtk::conferir_foco), this);
     g_signal_connect_swapped(janela, "window-state-event", G_CALLBACK(&ShellGtk::estado_mudou), this);
+    g_signal_connect_swapped(janela, "configure-event", G_CALLBACK(&ShellGtk::configurada), this);
+    g_signal_connect_swapped(janela, "destroy", G_CALLBACK(&ShellGtk::janela_fechada), this);
     g_signal_connect_swapped(janela, "map", G_CALLBACK(&ShellGtk::conferir_foco), this);
     g_signal_connect_swapped(janela, "unmap", G_CALLBACK(&ShellGtk::conferir_foco), this);
 
@@ -372,9 +411,82 @@ class ShellGtk final : public Shell {
   }
 
  private:
-  static gboolean estado_mudou(ShellGtk* self, GdkEventWindowState*) {
+  static gboolean estado_mudou(ShellGtk* self, GdkEventWindowState* evento) {
+    if (evento && (evento->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) {
+      self->geometria_.maximizada = evento->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+      self->adiar_gravacao();
+    }
     conferir_foco(self);
     return FALSE;
+  }
+
+  // --- geometria ---
+
+  // A geometria da última vez, trazida para um monitor que existe; sem ela, o
+  // tamanho da configuração, centrado.
+  void restaurar_geometria(GtkWindow* janela, const JanelaConfig& j) {
+    GdkDisplay* tela = gtk_widget_get_display(GTK_WIDGET(janela));
+    com_posicao_ = posicao_disponivel(tela);
+    auto salva = carregar_geometria_salva();
+    if (salva && !com_posicao_) salva->posicao.reset();
+    const auto p =
+        posicionar(salva, areas_de_trabalho(tela), {j.largura_minima, j.altura_minima}, {j.largura, j.altura});
+    gtk_window_set_default_size(janela, p.retangulo.largura, p.retangulo.altura);
+    if (p.posicao_salva)
+      gtk_window_move(janela, p.retangulo.x, p.retangulo.y);
+    else
+      gtk_window_set_position(janela, GTK_WIN_POS_CENTER);
+    // Antes de mostrar: a janela normal fica no retângulo acima, para onde ela volta ao desmaximizar.
+    if (p.maximizada) gtk_window_maximize(janela);
+    geometria_.tamanho = {p.retangulo.largura, p.retangulo.altura};
+    if (p.posicao_salva) geometria_.posicao = Ponto{p.retangulo.x, p.retangulo.y};
+    geometria_.maximizada = p.maximizada;
+    gravada_ = salva;
+  }
+
+  // Só a janela normal conta: maximizada, em tela cheia ou encostada num lado,
+  // o tamanho é do sistema, e é o da janela normal que volta ao desmaximizar.
+  static gboolean configurada(ShellGtk* self, GdkEventConfigure*) {
+    GtkWindow* j = self->janela_principal_;
+    GdkWindow* w = j ? gtk_widget_get_window(GTK_WIDGET(j)) : nullptr;
+    if (!w || (gdk_window_get_state(w) & ESTADOS_FORA_DO_NORMAL)) return FALSE;
+    int largura = 0, altura = 0;
+    gtk_window_get_size(j, &largura, &altura);
+    self->geometria_.tamanho = {largura, altura};
+    if (self->com_posicao_) {
+      int x = 0, y = 0;
+      gtk_window_get_position(j, &x, &y);
+      self->geometria_.posicao = Ponto{x, y};
+    }
+    self->adiar_gravacao();
+    return FALSE;
+  }
+
+  void adiar_gravacao() {
+    if (gravacao_) g_source_remove(gravacao_);
+    gravacao_ = g_timeout_add(
+        ESPERA_DA_GEOMETRIA_MS,
+        [](gpointer dados) -> gboolean {
+          auto* self = static_cast<ShellGtk*>(dados);
+          self->gravacao_ = 0;
+          self->gravar_geometria();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  void gravar_geometria() {
+    if (gravada_ == geometria_) return;
+    guardar_geometria_salva(geometria_);
+    gravada_ = geometria_;
+  }
+
+  static void janela_fechada(ShellGtk* self) {
+    if (self->gravacao_) {
+      g_source_remove(self->gravacao_);
+      self->gravacao_ = 0;
+    }
+    self->gravar_geometria();
   }
 
   // Na frente: ativa, mapeada e não minimizada. Só avisa quando muda.
@@ -544,6 +656,10 @@ class ShellGtk final : public Shell {
   std::unique_ptr<AreaGio> area_;
   std::function<void(bool)> foco_;
   std::optional<bool> na_frente_;
+  GeometriaSalva geometria_{};
+  std::optional<GeometriaSalva> gravada_;
+  bool com_posicao_ = true;
+  guint gravacao_ = 0;
 };
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "comum/registro.hpp"
 #include "plataforma/fases.hpp"
+#include "plataforma/geometria_salva.hpp"
 #include "plataforma/windows/avisos_windows.hpp"
 #include "plataforma/windows/com.hpp"
 #include "plataforma/windows/correio_windows.hpp"
+#include "plataforma/windows/geometria_windows.hpp"
 #include "plataforma/windows/instancia_windows.hpp"
 #include "plataforma/windows/pasta_windows.hpp"
 #include "plataforma/windows/ponte_webview2.hpp"
@@ -43,6 +45,10 @@ constexpr wchar_t CARREGADOR[] = L"WebView2Loader.dll";
 // Três quedas da página num minuto: recarregar não resolve, a janela fecha com a razão.
 constexpr int QUEDAS_TOLERADAS = 3;
 constexpr auto JANELA_DAS_QUEDAS = std::chrono::minutes(1);
+// A geometria vai para o disco um segundo depois de a janela parar de mexer:
+// uma queda do programa não perde onde ela estava. O id fica longe dos de agendar().
+constexpr UINT_PTR TEMPORIZADOR_DA_GEOMETRIA = 0x7FFFFFFF;
+constexpr UINT ESPERA_DA_GEOMETRIA_MS = 1000;
 
 std::wstring largo_ou_vazio(std::string_view texto) { return windows::largo(texto).value_or(L""); }
 
@@ -162,8 +168,7 @@ class ShellWebView2 final : public Shell {
     janela_ = CreateWindowExW(0, classe.c_str(), titulo.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, modulo, this);
     if (!janela_) return falha("JANELA", "não foi possível criar a janela: " + windows::texto_do_erro(GetLastError()));
-    posicionar_no_centro();
-    ShowWindow(janela_, SW_SHOWNORMAL);
+    ShowWindow(janela_, restaurar_geometria());
     UpdateWindow(janela_);
     SetForegroundWindow(janela_);
     if (fases::ligadas()) fases::marcar("janela-na-tela");
@@ -232,22 +237,28 @@ class ShellWebView2 final : public Shell {
 
   UINT dpi() const { return janela_ ? GetDpiForWindow(janela_) : USER_DEFAULT_SCREEN_DPI; }
 
-  // O tamanho da área do cliente em pixels lógicos, escalado para o monitor
-  // da janela; nunca maior que a área livre dele.
-  void posicionar_no_centro() {
+  // A geometria da última vez, trazida para um monitor que existe; sem ela, o
+  // tamanho da configuração (área do cliente em pixels lógicos, no DPI da
+  // janela) centrado na área livre do monitor principal. Devolve o comando do ShowWindow.
+  int restaurar_geometria() {
     const UINT d = dpi();
-    RECT r{0, 0, MulDiv(config_janela_.largura, static_cast<int>(d), USER_DEFAULT_SCREEN_DPI),
-           MulDiv(config_janela_.altura, static_cast<int>(d), USER_DEFAULT_SCREEN_DPI)};
-    AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, d);
-    MONITORINFO m{};
-    m.cbSize = sizeof(m);
-    GetMonitorInfoW(MonitorFromWindow(janela_, MONITOR_DEFAULTTOPRIMARY), &m);
-    const RECT livre = m.rcWork;
-    const int largura = std::min<LONG>(r.right - r.left, livre.right - livre.left);
-    const int altura = std::min<LONG>(r.bottom - r.top, livre.bottom - livre.top);
-    const int x = livre.left + (livre.right - livre.left - largura) / 2;
-    const int y = livre.top + (livre.bottom - livre.top - altura) / 2;
-    SetWindowPos(janela_, nullptr, x, y, largura, altura, SWP_NOZORDER | SWP_NOACTIVATE);
+    const Tamanho minimo = windows::tamanho_com_moldura(
+        {config_janela_.largura_minima, config_janela_.altura_minima}, WS_OVERLAPPEDWINDOW, d);
+    const Tamanho padrao =
+        windows::tamanho_com_moldura({config_janela_.largura, config_janela_.altura}, WS_OVERLAPPEDWINDOW, d);
+    gravada_ = carregar_geometria_salva();
+    const auto p = posicionar(gravada_, windows::areas_de_trabalho(), minimo, padrao);
+    restaurando_ = true;
+    const int mostrar = windows::aplicar_geometria(janela_, p);
+    restaurando_ = false;
+    return mostrar;
+  }
+
+  void guardar_geometria() {
+    auto g = windows::ler_geometria_da_janela(janela_);
+    if (!g || g == gravada_) return;
+    guardar_geometria_salva(*g);
+    gravada_ = g;
   }
 
   void ajustar_visao() {
@@ -303,8 +314,11 @@ class ShellWebView2 final : public Shell {
     switch (msg) {
       case WM_SIZE:
         self->ajustar_visao();
+        if (w != SIZE_MINIMIZED) SetTimer(h, TEMPORIZADOR_DA_GEOMETRIA, ESPERA_DA_GEOMETRIA_MS, nullptr);
         return 0;
       case WM_MOVE:
+        SetTimer(h, TEMPORIZADOR_DA_GEOMETRIA, ESPERA_DA_GEOMETRIA_MS, nullptr);
+        [[fallthrough]];
       case WM_MOVING:
         if (self->controlador_) self->controlador_->NotifyParentWindowPositionChanged();
         break;
@@ -312,25 +326,34 @@ class ShellWebView2 final : public Shell {
         if (self->controlador_) self->controlador_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
         return 0;
       case WM_GETMINMAXINFO: {
-        const UINT d = GetDpiForWindow(h);
-        RECT r{0, 0, MulDiv(self->config_janela_.largura_minima, static_cast<int>(d), USER_DEFAULT_SCREEN_DPI),
-               MulDiv(self->config_janela_.altura_minima, static_cast<int>(d), USER_DEFAULT_SCREEN_DPI)};
-        AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, d);
+        const auto minimo = windows::tamanho_com_moldura(
+            {self->config_janela_.largura_minima, self->config_janela_.altura_minima}, WS_OVERLAPPEDWINDOW,
+            GetDpiForWindow(h));
         auto* mm = reinterpret_cast<MINMAXINFO*>(l);
-        mm->ptMinTrackSize.x = r.right - r.left;
-        mm->ptMinTrackSize.y = r.bottom - r.top;
+        mm->ptMinTrackSize.x = minimo.largura;
+        mm->ptMinTrackSize.y = minimo.altura;
         return 0;
       }
       case WM_DPICHANGED: {
+        // A geometria guardada já está em pixels do monitor de destino: a
+        // sugestão, calculada do DPI de onde a janela nasceu, a distorceria.
+        if (self->restaurando_) return 0;
         const auto* sugerido = reinterpret_cast<const RECT*>(l);
         SetWindowPos(h, nullptr, sugerido->left, sugerido->top, sugerido->right - sugerido->left,
                      sugerido->bottom - sugerido->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
       case WM_TIMER:
+        if (w == TEMPORIZADOR_DA_GEOMETRIA) {
+          KillTimer(h, w);
+          self->guardar_geometria();
+          return 0;
+        }
         self->disparar(static_cast<UINT_PTR>(w));
         return 0;
       case WM_DESTROY:
+        // Ainda com a janela inteira: onde ela estava é o que vale na próxima partida.
+        self->guardar_geometria();
         // Os temporizadores morrem com a janela; as tarefas deles também.
         self->temporizadores_.clear();
         if (self->controlador_) {
@@ -613,6 +636,8 @@ class ShellWebView2 final : public Shell {
   HBRUSH fundo_ = nullptr;
   std::unique_ptr<windows::InstanciaUnica> instancia_;
   bool pendente_para_frente_ = false;
+  bool restaurando_ = false;
+  std::optional<GeometriaSalva> gravada_;
   ComPtr<ICoreWebView2Environment> ambiente_;
   ComPtr<ICoreWebView2Controller> controlador_;
   ComPtr<ICoreWebView2> visao_;
