@@ -51,3 +51,24 @@ for (const esquema of ['dark', 'light']) {
     assert.deepEqual(await violacoes(p), [], 'triagem com o cartão da IA');
   });
 }
+
+// Teclado: um item com o foco (o anel do item atual) na lista e no quadro, e a folha de teclas aberta.
+for (const esquema of ['dark', 'light']) {
+  test(`Console da fila pelo teclado (${esquema})`, async () => {
+    const itens = filaGrande(12);
+    const p = await abrirApp(nav, { me: ME.admin, esquema, movimentoReduzido: true, rotas: rotasFila(itens), hash: '#/fila' });
+    await esperarAte(p, () => !!document.querySelector('#view [data-item]'));
+    await p.keyboard.press('j');
+    await p.keyboard.press('j');
+    await esperarAte(p, () => !!document.activeElement.closest('#view [data-item][data-atual="true"]'));
+    assert.deepEqual(await violacoes(p), [], 'lista com um item atual');
+
+    await p.click('#view [data-layout="board"]');
+    await esperarAte(p, () => !!document.activeElement.closest('#view .fila-cartao[data-atual="true"]'));
+    assert.deepEqual(await violacoes(p), [], 'quadro com um cartão atual');
+
+    await p.keyboard.press('?');
+    await esperarAte(p, () => !!document.querySelector('#layer dialog.teclas'));
+    assert.deepEqual(await violacoes(p), [], 'folha de teclas');
+  });
+}

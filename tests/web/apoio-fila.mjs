@@ -66,6 +66,23 @@ export function filaGrande(n) {
   });
 }
 
+/**
+ * Lista da fila que responde à consulta como o serviço: caminho, setor e
+ * responsável filtram; `responsavel` só aceita `eu` (a pessoa `eu`, pelo id).
+ */
+export function filaPorConsulta(itens, eu) {
+  return (args) => {
+    const q = new URLSearchParams(args.path.split('?')[1] || '');
+    if (q.has('responsavel') && q.get('responsavel') !== 'eu') {
+      return { bruto: true, status: 400, body: { success: false, error: { code: 'INVALID', message: 'Filtro inválido: responsavel.' } } };
+    }
+    const r = itens.filter((p) => (!q.has('caminho') || p.caminho?.slug === q.get('caminho'))
+      && (!q.has('setor') || p.solicitante?.setor === q.get('setor'))
+      && (!q.has('responsavel') || (p.responsavel && p.responsavel.id === eu.id)));
+    return { itens: r, total: r.length };
+  };
+}
+
 /** Rotas do serviço falso para a tela; `itens` pode ser uma lista ou (args) => resposta. */
 export function rotasFila(itens, extra = {}) {
   return {

@@ -5,8 +5,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador, esperarAte, adiada } from './apoio/navegador.mjs';
 import { abrirApp, pedidosApi, servico, falha, ME } from './apoio-nucleo.mjs';
-import { OTAVIO, SUPORTE, MANUTENCAO } from './apoio-pedido.mjs';
-import { item, rotasFila, filaGrande, FILAS, REDES, VELHO, SOLTO } from './apoio-fila.mjs';
+import { OTAVIO, LIA, BRUNA, TEREZA, SUPORTE, MANUTENCAO } from './apoio-pedido.mjs';
+import { item, rotasFila, filaGrande, filaPorConsulta, FILAS, REDES, VELHO, SOLTO } from './apoio-fila.mjs';
 
 let nav;
 before(async () => { nav = await abrirNavegador(); });
@@ -51,9 +51,9 @@ test('rota → aba, leiaute, consulta com os filtros em ordem e a chave do cache
 
   // A ordem da rota não importa: a consulta e a chave seguem a ordem dos filtros; `q` fica fora das duas.
   const CASOS = [
-    [{ idade: 'd', sla: 'late', tipo: 'acesso', setor: 'Ética', caminho: 'suporte', q: 'x' },
-      'caminho=suporte&setor=%C3%89tica&tipo=acesso&sla=late&idade=d', 'suporte|Ética|acesso|late|d'],
-    [{ aba: 'triagem', layout: 'board', sla: 'ok' }, 'sla=ok', '|||ok|'],
+    [{ responsavel: 'eu', idade: 'd', sla: 'late', tipo: 'acesso', setor: 'Ética', caminho: 'suporte', q: 'pedido' },
+      'caminho=suporte&setor=%C3%89tica&tipo=acesso&sla=late&idade=d&responsavel=eu', 'suporte|Ética|acesso|late|d|eu'],
+    [{ aba: 'triagem', layout: 'board', sla: 'ok' }, 'sla=ok', '|||ok||'],
   ];
   for (const [params, consulta, chave] of CASOS) {
     p.chamadas.length = 0;
@@ -113,7 +113,8 @@ test('filtro de texto: sem acento nos dois sentidos, foco e cursor no campo, con
   assert.deepEqual([r.linhas, r.contagem, r.topo], [['PED-1'], '1 pedido', '57']);
   assert.deepEqual(listas(p), []);
   await p.fill('#filterInput', 'nada disso');
-  assert.equal((await leitura(p)).vazio, 'Nenhum pedido com esses filtros.');
+  await esperarAte(p, () => /sem filtro/.test(document.querySelector('#view .vazio p')?.textContent));
+  assert.equal((await leitura(p)).vazio, 'Nenhum pedido com estes filtros; 3 sem filtro.');
 
   // q da rota vai ao campo uma vez por navegação; sem filtro nenhum, a fila vazia diz isso.
   await ir(p, '#/fila?q=' + encodeURIComponent('Otávio'));
@@ -352,6 +353,113 @@ test('filtro fora das opções no endereço: sai antes de ir ao serviço, com um
     assert.deepEqual(r, { aviso, erro: false, linhas: 1 }, hash);
   }
   assert.deepEqual(p.erros, []);
+});
+
+test('aba vazia pelos filtros: diz quantos há sem filtro e "Limpar filtros" leva rota e texto; a contagem é a da aba', async () => {
+  // 12 na triagem, todos de Operações; os de Financeiro estão fora da triagem, e um sem caminho já foi resolvido.
+  const ITENS = [
+    ...Array.from({ length: 12 }, (_, i) => item(100 + i, { status: 'triagem', solicitante: OTAVIO })),
+    item(200, { solicitante: LIA }), item(201, { status: 'atendimento', solicitante: LIA }),
+    item(202, { status: 'resolvido', solicitante: LIA, caminho: null }),
+  ];
+  const SEM_FILTRO = 'GET /api/pedidos?escopo=fila&ordem=score&pageSize=200';
+  const p = await abrirFila('#/fila?setor=Financeiro', rotasFila(filaPorConsulta(ITENS, BRUNA)));
+  const vazioDe = (pg) => pg.evaluate(() => [document.querySelector('#view .vazio p')?.textContent ?? null,
+    !!document.querySelector('#view .vazio [data-act="limpar-filtros"]')]);
+  const vazio = async () => {
+    await esperarAte(p, () => /sem filtro|vazia/.test(document.querySelector('#view .vazio p')?.textContent));
+    return vazioDe(p);
+  };
+  assert.deepEqual([(await leitura(p)).contagem, listas(p)], ['3 pedidos', [SEM_FILTRO + '&setor=Financeiro']]);
+
+  // O filtro de setor vem junto para a Triagem: ela não está vazia, o filtro é que a esvazia.
+  await p.click('#view .tab[data-aba="triagem"]');
+  assert.deepEqual(await vazio(), ['Nenhum pedido com estes filtros; 12 sem filtro.', true]);
+  assert.deepEqual([(await leitura(p)).contagem, listas(p).filter((x) => x === SEM_FILTRO).length], ['0 pedidos', 1]);
+  await p.click('#view .vazio [data-act="limpar-filtros"]');
+  await esperarAte(p, () => document.querySelectorAll('#view .fila-triagem-item').length === 12);
+  assert.deepEqual([await p.evaluate(() => location.hash), (await leitura(p)).contagem], ['#/fila?aba=triagem', '12 pedidos']);
+
+  // Ao lado das abas, o que cada uma mostra: a triagem só a triagem; por caminho e o quadro, sem o item sem caminho nem o resolvido.
+  const CONTAGENS = [['#/fila', '15 pedidos'], ['#/fila?aba=triagem', '12 pedidos'], ['#/fila?aba=caminho', '14 pedidos'], ['#/fila?aba=triagem&layout=board', '14 pedidos']];
+  for (const [hash, contagem] of CONTAGENS) {
+    await ir(p, hash);
+    assert.equal((await leitura(p)).contagem, contagem, hash);
+  }
+
+  // Só o texto do topo (aqui o `q` da rota): conta a própria aba carregada, sem outra leitura; limpar leva o texto e o `q`.
+  p.chamadas.length = 0;
+  await ir(p, '#/fila?aba=triagem&q=' + encodeURIComponent('não existe'));
+  assert.deepEqual(await vazio(), ['Nenhum pedido com estes filtros; 12 sem filtro.', true]);
+  assert.deepEqual(listas(p), []);
+  await p.click('#view .vazio [data-act="limpar-filtros"]');
+  await esperarAte(p, () => document.querySelectorAll('#view .fila-triagem-item').length === 12);
+  assert.deepEqual([await p.evaluate(() => location.hash), await p.inputValue('#filterInput')], ['#/fila?aba=triagem', '']);
+  await p.fill('#filterInput', 'zzz');
+  assert.deepEqual(await vazio(), ['Nenhum pedido com estes filtros; 12 sem filtro.', true]);
+
+  // Filtro da rota e texto juntos: o texto esvazia a aba que o filtro deixava cheia, e a conta vem da fila sem filtro.
+  await ir(p, '#/fila?setor=Opera%C3%A7%C3%B5es');
+  await p.fill('#filterInput', 'zzz');
+  assert.deepEqual(await vazio(), ['Nenhum pedido com estes filtros; 15 sem filtro.', true]);
+
+  // Vazia também sem filtro: fica o aviso da própria aba.
+  const q = await abrirFila('#/fila?aba=triagem&setor=Financeiro', rotasFila(filaPorConsulta(ITENS.slice(12), BRUNA)));
+  await esperarAte(q, () => document.querySelector('#view .vazio p')?.textContent === 'Triagem vazia. Tudo que chegou já tem dono.');
+  assert.ok(pedidosApi(q).includes(SEM_FILTRO));
+  assert.equal(await q.locator('#view .vazio [data-act="limpar-filtros"]').count(), 0);
+
+  // A fila sem filtro não veio: o aviso fica sem o número, com a saída, e a tela segue de pé.
+  const r = await abrirFila('#/fila?aba=triagem&setor=Financeiro', rotasFila(filaPorConsulta(ITENS, BRUNA), {
+    [SEM_FILTRO]: { bruto: true, ...falha(500, 'ERRO', 'fora do ar') },
+  }));
+  await esperarAte(r, () => Marlune.state.dados?.semFiltro === null);
+  assert.deepEqual(await vazioDe(r), ['Nenhum pedido com estes filtros.', true]);
+  assert.equal(await r.locator('#view .erro-tela').count(), 0);
+  assert.deepEqual([...p.erros, ...q.erros, ...r.erros], []);
+});
+
+test('filtro "Comigo": só para quem atende, escolhido pelo teclado vai à consulta; outro valor sai com aviso', async () => {
+  const ITENS = [item(1, { status: 'atendimento', responsavel: BRUNA }), item(2), item(3, { status: 'atendimento', responsavel: TEREZA })];
+  const eu = ME.atendente.pessoa;
+  const p = await abrirFila('#/fila', rotasFila(filaPorConsulta(ITENS, eu)), { me: ME.atendente });
+  const botao = () => p.evaluate(() => {
+    const b = document.querySelector('#view .fila-filtro[data-id="responsavel"]');
+    return b && [b.textContent.trim(), b.dataset.on === 'true', b.getAttribute('aria-label')];
+  });
+  assert.deepEqual(await botao(), ['Responsável', false, null]);
+
+  // Esc fecha sem escolher e o foco volta ao botão.
+  await p.focus('#view .fila-filtro[data-id="responsavel"]');
+  await p.keyboard.press('Enter');
+  await esperarAte(p, () => document.activeElement?.dataset.dlgPick === '');
+  assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll('.dlg-op')].map((o) => [o.dataset.dlgPick, o.textContent])),
+    [['', 'Todos'], ['eu', 'Comigo']]);
+  await p.keyboard.press('Escape');
+  assert.deepEqual(await p.evaluate(() => [MarluneUI.camadaAberta(), document.activeElement.dataset.id, location.hash]), [false, 'responsavel', '#/fila']);
+
+  p.chamadas.length = 0;
+  await p.keyboard.press('Enter');
+  await esperarAte(p, () => document.activeElement?.dataset.dlgPick === '');
+  await p.keyboard.press('ArrowDown');
+  await p.keyboard.press('Enter');
+  await esperarAte(p, () => !!document.querySelector('#view .fila-filtro[data-on="true"]') && !Marlune.state.carregando);
+  assert.equal(await p.evaluate(() => location.hash), '#/fila?responsavel=eu');
+  assert.deepEqual(listas(p), ['GET /api/pedidos?escopo=fila&ordem=score&pageSize=200&responsavel=eu']);
+  assert.deepEqual([await botao(), (await leitura(p)).linhas], [['Responsável: comigo', true, 'Responsável: Comigo'], ['PED-1']]);
+
+  // Valor fora da opção: não vai ao serviço, sai do endereço com o aviso.
+  p.chamadas.length = 0;
+  await ir(p, '#/fila?responsavel=todos');
+  await esperarAte(p, () => location.hash === '#/fila' && !!document.querySelector('#toastRegion .toast'));
+  assert.equal(await p.textContent('#toastRegion .toast-msg'), 'Filtro inválido ignorado: responsavel=todos');
+  assert.ok(listas(p).every((x) => !x.includes('responsavel')), listas(p).join());
+
+  // Quem não atende não tem o filtro: nem botão nem consulta.
+  const q = await abrirFila('#/fila?responsavel=eu', rotasFila(filaPorConsulta(ITENS, eu)), { me: ME.solicitante });
+  assert.equal(await q.locator('#view .fila-filtro[data-id="responsavel"]').count(), 0);
+  assert.deepEqual(listas(q), ['GET /api/pedidos?escopo=fila&ordem=score&pageSize=200']);
+  assert.deepEqual([...p.erros, ...q.erros], []);
 });
 
 test('mesclar sem candidatos: o aviso da página do pedido no lugar de uma lista vazia', async () => {

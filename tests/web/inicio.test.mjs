@@ -231,6 +231,41 @@ test('console: os gráficos chegam depois; leitura que falha dá lugar às leitu
   await Promise.all([p.contexto.close(), q.contexto.close(), r.contexto.close()]);
 });
 
+test('console: "N comigo" leva ao Console filtrado pela pessoa; zero também aparece, sem o número não', async () => {
+  const p = await abrirInicio(ME.atendente, { inicio: inicioEquipe('atendente'), painel: null });
+  const comigo = () => p.evaluate(() => {
+    const a = document.querySelector('#view .ini-comigo');
+    return a && [a.textContent.trim(), a.getAttribute('href'), a.dataset.go, a.dataset.responsavel, !!a.closest('.ini-cab')];
+  });
+  const CASOS = [
+    // [comigo na resposta, link (null: não há)]
+    [3, ['3 comigo', '#/fila?responsavel=eu', 'fila', 'eu', true]],
+    [0, ['0 comigo', '#/fila?responsavel=eu', 'fila', 'eu', true]],
+    [1234, ['1.234 comigo', '#/fila?responsavel=eu', 'fila', 'eu', true]],
+    [undefined, null],
+    ['3', null],
+  ];
+  for (const [n, esperado] of CASOS) {
+    p.servico.inicio = { ...inicioEquipe('atendente'), comigo: n };
+    await p.evaluate(() => Marlune.recarregar({ forcar: true }));
+    await esperarAte(p, (e) => !!document.querySelector('#view .ini-comigo') === e, esperado !== null);
+    assert.deepEqual(await comigo(), esperado, String(n));
+  }
+  p.servico.inicio = inicioEquipe('atendente');
+  await p.evaluate(() => Marlune.recarregar({ forcar: true }));
+  await esperarAte(p, () => !!document.querySelector('#view .ini-comigo'));
+  await p.click('#view .ini-comigo');
+  await esperarAte(p, () => Marlune.state.rota.nome === 'fila');
+  assert.deepEqual(await p.evaluate(() => [location.hash, Marlune.state.rota.params]), ['#/fila?responsavel=eu', { responsavel: 'eu' }]);
+  assert.ok(pedidosApi(p).some((x) => x.startsWith('GET /api/pedidos?') && x.includes('responsavel=eu')), pedidosApi(p).join(', '));
+
+  // O portal não tem o link, mesmo que o número venha.
+  const q = await abrirInicio(ME.solicitante, { inicio: { ...inicioPortal(), comigo: 2 } });
+  assert.equal(await q.locator('#view .ini-comigo').count(), 0);
+  assert.deepEqual([...p.erros, ...q.erros], []);
+  await Promise.all([p.contexto.close(), q.contexto.close()]);
+});
+
 test('semear a partir das extras de /api/me', async () => {
   const p = await abrirApp(nav, { me: ME.admin, rotas: { 'GET /api/inicio': inicioEquipe(), 'GET /api/painel': painelMes() } });
   const CASOS = [

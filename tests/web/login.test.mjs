@@ -187,6 +187,37 @@ test('"Ver como" troca a pessoa, vai ao Início e avisa', async () => {
   assert.equal(await p.evaluate(() => Marlune.state.me.pessoa.id), 1);
 });
 
+test('sessão que termina: outra pessoa entra no Início; a mesma volta ao endereço em que estava', async () => {
+  const CASOS = [
+    // [como a sessão termina, quem entra depois, endereço esperado]
+    ['sair', ME.solicitante, '#/inicio'],
+    ['sair', ME.admin, '#/p/PED-1068'],
+    ['401', ME.atendente, '#/inicio'],
+    ['401', ME.admin, '#/p/PED-1068'],
+    // Mesma pessoa sem id na resposta: vale o e-mail, sem diferença de caixa.
+    ['sair', { ...ME.admin, pessoa: { ...ME.admin.pessoa, id: undefined, email: 'Tereza.Lima@empresa.example' } }, '#/p/PED-1068', true],
+  ];
+  for (const [fim, quem, esperado, semId] of CASOS) {
+    const admin = semId ? { ...ME.admin, pessoa: { ...ME.admin.pessoa, id: undefined } } : ME.admin;
+    const p = await abrirApp(nav, {
+      me: admin, hash: '#/p/PED-1068',
+      respostas: { auth_dev_entrar: null },
+      rotas: {
+        'GET /api/pedidos/PED-1068': () => (fim === '401' ? { bruto: true, ...falha(401, 'AUTH_REQUIRED') } : { bruto: true, ...falha(404, 'NOT_FOUND', 'x') }),
+      },
+    });
+    if (fim === 'sair') await p.evaluate(() => Marlune.sair());
+    await esperarAte(p, () => Marlune.state.fase === 'login' && !!document.querySelector('[data-act="login-dev"]'));
+    assert.equal(await p.evaluate(() => location.hash), '#/p/PED-1068', 'a entrada não mexe no endereço');
+    p.respostas.api_request = servico({ 'GET /api/me': quem, 'GET /api/nav/contadores': CONTADORES });
+    await p.click('[data-act="login-dev"][data-email="tereza.lima@empresa.example"]');
+    await esperarAte(p, () => Marlune.state.fase === 'app');
+    const r = await p.evaluate(() => [location.hash, Marlune.state.rota.nome]);
+    assert.deepEqual(r, [esperado, esperado === '#/inicio' ? 'inicio' : 'pedido'], `${fim} → ${quem.pessoa.nome}${semId ? ' (sem id)' : ''}`);
+    await p.contexto.close();
+  }
+});
+
 test('partida que falha mostra o erro e "Tentar de novo" procura a sessão outra vez; sem depuração não há "Entrar como"', async () => {
   let tentativas = 0;
   const p = await paginaDeEntrada({

@@ -225,6 +225,80 @@ test('diálogo: escolhas, resolução com false e Escape', async () => {
   await p.contexto.close();
 });
 
+test('lista de escolha pelo teclado: setas, Home/End, letras sem acento, Enter escolhe, Esc devolve o foco', async () => {
+  const p = await nav.abrir('/__teste/kit.html');
+  await p.evaluate(() => {
+    window.log = [];
+    document.getElementById('principal').innerHTML = '<button type="button" id="abre">Setor</button>';
+    document.getElementById('abre').addEventListener('click', () => MarluneUI.dialogo({
+      title: 'Filtrar por setor', cur: 'fin', onPick: (v) => { log.push(v); },
+      pick: [['', 'Todos'], ['ops', 'Operações'], ['fin', 'Financeiro'], ['etica', 'Ética'], ['eng', 'Engenharia'], ['jur', 'Jurídico']],
+    }));
+  });
+  const PAUSA = 'pausa';
+  const CASOS = [
+    // [teclas, escolhido (null: nenhum)]; abre com o foco no atual, Financeiro.
+    [['Enter'], 'fin'],
+    [['ArrowDown', 'Enter'], 'etica'],
+    [['ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter'], ''],
+    [['End', 'ArrowDown', 'Enter'], 'jur'],
+    [['End', 'Home', 'Enter'], ''],
+    [['e', 'Enter'], 'etica'],
+    [['E', 'e', 'Enter'], 'eng'],
+    [['e', 'n', 'Enter'], 'eng'],
+    [['o', 'f', 'Enter'], 'ops'],
+    [['o', PAUSA, 'f', 'Enter'], 'fin'],
+    [['j', 'u', 'r', 'Enter'], 'jur'],
+    [['ArrowDown', 'Escape'], null],
+  ];
+  for (const [teclas, esperado] of CASOS) {
+    await p.evaluate(() => { log.length = 0; });
+    await p.focus('#abre');
+    await p.keyboard.press('Enter');
+    await p.waitForFunction(() => document.activeElement?.dataset.dlgPick === 'fin');
+    for (const k of teclas) {
+      if (k === PAUSA) await p.waitForTimeout(650);
+      else await p.keyboard.press(k);
+    }
+    const r = await p.evaluate(() => ({ log, aberto: MarluneUI.camadaAberta(), foco: document.activeElement.id }));
+    assert.deepEqual(r, { log: esperado === null ? [] : [esperado], aberto: false, foco: 'abre' }, teclas.join(' '));
+  }
+
+  // Só a opção ativa entra no Tab; a marca de escolhida fica no valor atual até a escolha.
+  await p.click('#abre');
+  await p.keyboard.press('ArrowDown');
+  await p.keyboard.press('ArrowDown');
+  const lista = await p.evaluate(() => ({
+    papel: document.querySelector('.dlg-lista').getAttribute('role'),
+    ops: [...document.querySelectorAll('.dlg-op')].map((b) => [b.dataset.dlgPick, b.getAttribute('role'), b.tabIndex, b.getAttribute('aria-selected')]),
+    foco: document.activeElement.dataset.dlgPick,
+  }));
+  assert.deepEqual(lista, {
+    papel: 'listbox', foco: 'eng',
+    ops: [['', 'option', -1, 'false'], ['ops', 'option', -1, 'false'], ['fin', 'option', -1, 'true'], ['etica', 'option', -1, 'false'],
+      ['eng', 'option', 0, 'false'], ['jur', 'option', -1, 'false']],
+  });
+  // O clique continua escolhendo.
+  await p.click('.dlg [data-dlg-pick="ops"]');
+  assert.deepEqual(await p.evaluate(() => [log.at(-1), MarluneUI.camadaAberta()]), ['ops', false]);
+
+  // Com campo: Enter numa opção só a marca; Ctrl+Enter confirma com ela e o texto.
+  await p.evaluate(() => {
+    window.ok = [];
+    MarluneUI.dialogo({ title: 'Mover', pick: [['a', 'Alta'], ['b', 'Baixa']], cur: 'a', label: 'Nota', onOk: (t, id) => { ok.push([t, id]); } });
+    document.querySelector('.dlg [data-dlg-pick="a"]').focus();
+  });
+  await p.keyboard.press('ArrowDown');
+  await p.keyboard.press('Enter');
+  const marcada = await p.evaluate(() => [MarluneUI.camadaAberta(), [...document.querySelectorAll('.dlg-op')].map((b) => b.getAttribute('aria-selected'))]);
+  assert.deepEqual(marcada, [true, ['false', 'true']]);
+  await p.fill('#dlg-txt', 'logo');
+  await p.focus('.dlg [data-dlg-pick="b"]');
+  await p.keyboard.press('Control+Enter');
+  assert.deepEqual(await p.evaluate(() => [ok, MarluneUI.camadaAberta()]), [[['logo', 'b']], false]);
+  await p.contexto.close();
+});
+
 test('popover: posição junto às bordas e troca de camada', async () => {
   const p = await nav.abrir('/__teste/kit.html', { largura: 1000, altura: 700 });
   const r = await p.evaluate(() => {

@@ -719,14 +719,22 @@
     }).then(null, function () {});
   }
 
+  // Parâmetros de um link data-go: aba, caminho e responsável da rota de destino.
+  function paramsDeIr(alvo) {
+    var p = {};
+    if (alvo.getAttribute('data-aba')) p.aba = alvo.getAttribute('data-aba');
+    if (alvo.getAttribute('data-cam')) p.caminho = alvo.getAttribute('data-cam');
+    if (alvo.getAttribute('data-responsavel')) p.responsavel = alvo.getAttribute('data-responsavel');
+    return p;
+  }
+
   function aoPassar(ev) {
     var alvo = ev.target && ev.target.closest ? ev.target.closest('[data-open],[data-go],[data-aba]') : null;
     var ident = null;
     if (alvo) {
       if (alvo.hasAttribute('data-open')) ident = 'p:' + alvo.getAttribute('data-open');
-      else if (alvo.hasAttribute('data-go')) {
-        ident = 'g:' + [alvo.getAttribute('data-go'), alvo.getAttribute('data-aba') || '', alvo.getAttribute('data-cam') || ''].join('|');
-      } else ident = 'a:' + alvo.getAttribute('data-aba');
+      else if (alvo.hasAttribute('data-go')) ident = 'g:' + montarHash(alvo.getAttribute('data-go'), paramsDeIr(alvo));
+      else ident = 'a:' + alvo.getAttribute('data-aba');
     }
     if (ident === passarId) return;
     passarId = ident;
@@ -739,10 +747,7 @@
         var r = lerHash('#/p/' + alvo.getAttribute('data-open'));
         if (r.nome === 'pedido') preCarregar('pedido', { numero: r.params.numero });
       } else if (alvo.hasAttribute('data-go')) {
-        var p = {};
-        if (alvo.getAttribute('data-aba')) p.aba = alvo.getAttribute('data-aba');
-        if (alvo.getAttribute('data-cam')) p.caminho = alvo.getAttribute('data-cam');
-        preCarregar(alvo.getAttribute('data-go'), p);
+        preCarregar(alvo.getAttribute('data-go'), paramsDeIr(alvo));
       } else {
         var atuais = {};
         Object.keys(state.rota.params).forEach(function (k) { atuais[k] = state.rota.params[k]; });
@@ -1187,6 +1192,13 @@
 
   // ---- paleta de comandos
 
+  // O modificador do botão da paleta segue o sistema: Ctrl no Linux e no Windows, ⌘ no Mac.
+  function rotularAtalhos() {
+    var b = $('palBtn');
+    var T = teclado();
+    if (b && T) b.title = 'Buscar e comandos (' + T.atalho('K') + ')';
+  }
+
   var timerBusca = null;
   var seqBusca = 0;
 
@@ -1208,6 +1220,16 @@
     var itens = [];
     if (casa(q, 'Novo pedido')) {
       itens.push({ grupo: 'Ações', rotulo: 'Novo pedido', icone: 'ph-plus-square', dica: 'C', fazer: function () { abrirNovo({}); } });
+    }
+    // Comandos que a tela oferece para o pedido atual (o da página, o item com o foco no Console).
+    var tela = telaAtual();
+    if (typeof tela.comandosPaleta === 'function' && state.dados != null) {
+      var daTela;
+      try { daTela = tela.comandosPaleta(state.dados, state); } catch (e) { relatar(e); daTela = null; }
+      (Array.isArray(daTela) ? daTela : []).forEach(function (c) {
+        if (!c || typeof c.fazer !== 'function' || !casa(q, c.rotulo)) return;
+        itens.push({ grupo: 'Pedido atual', rotulo: String(c.rotulo), icone: c.icone, dica: c.dica || '', fazer: c.fazer });
+      });
     }
     menuAtual().forEach(function (k) {
       var m = MENU_POR_CHAVE[k];
@@ -1321,9 +1343,14 @@
   function abrirPaleta() {
     if (state.fase !== 'app') return;
     if (state.menu !== null || state.notificacoes !== null) setState({ menu: null, notificacoes: null });
+    // Fechada, a paleta devolve o foco a quem o tinha: o comando que ela roda
+    // abre o diálogo a partir dali, e o diálogo volta para lá.
+    var antes = document.activeElement;
     UI.abrirCamada(htmlPaleta(), 'paleta', function () {
       cancelarBusca();
       state.pal = paletaFechada();
+      var T = teclado();
+      if (T) T.devolverFoco(antes);
     });
     state.pal = { aberto: true, q: '', idx: 0, busca: null };
     desenharListaPaleta();
@@ -1433,8 +1460,16 @@
     if (state.fase !== 'app' || state.pal.aberto || UI.camadaAberta()) return;
     if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
     if (k === 'c' || k === 'C') { ev.preventDefault(); abrirNovo({}); return; }
-    if (k === '[') { ev.preventDefault(); alternarSidebar(); }
+    if (k === '[') { ev.preventDefault(); alternarSidebar(); return; }
+    // As teclas da triagem também esperam os menus do topo fecharem.
+    var T = teclado();
+    if (!T || state.menu) return;
+    if (k === '?') { ev.preventDefault(); T.abrirFolha(); return; }
+    if (T.teclar(ev, telaAtual())) ev.preventDefault();
   }
+
+  // O módulo do teclado (teclado.js) carrega depois do núcleo.
+  function teclado() { return window.MarluneTeclado || null; }
 
   // ---- delegação de eventos da página
 
@@ -1481,16 +1516,20 @@
     if (a('data-go')) {
       ev.preventDefault();
       fecharMenus();
-      var p = {};
-      if (v('data-aba')) p.aba = v('data-aba');
-      if (v('data-cam')) p.caminho = v('data-cam');
-      ir(v('data-go'), p);
+      ir(v('data-go'), paramsDeIr(alvo));
       return;
     }
     if (a('data-aba')) { irParams({ aba: v('data-aba') }); return; }
     if (a('data-layout')) { irParams({ layout: v('data-layout') }); return; }
     if (a('data-score')) { ev.preventDefault(); executar('score', alvo, ev); return; }
-    if (a('data-open')) { ev.preventDefault(); fecharMenus(); abrirPedido(v('data-open')); return; }
+    if (a('data-open')) {
+      ev.preventDefault();
+      fecharMenus();
+      var T = teclado();
+      if (T) T.lembrarOrigem(alvo);
+      abrirPedido(v('data-open'));
+      return;
+    }
     if (a('data-act')) { ev.preventDefault(); executar(v('data-act'), alvo, ev); return; }
     if (alvo.tagName === 'A') {
       var href = v('href') || '';
@@ -1574,8 +1613,19 @@
     });
   }
 
+  // Quem estava na sessão que terminou. Se entrar outra pessoa, o endereço que
+  // ficou (um pedido, um filtro) é da anterior: ela começa no Início.
+  var pessoaAnterior = null;
+  function idPessoa(me) {
+    var p = me && me.pessoa;
+    if (!p || typeof p !== 'object') return null;
+    if (!vazio(p.id)) return 'id:' + p.id;
+    return vazio(p.email) ? null : 'email:' + String(p.email).toLowerCase();
+  }
+
   function irParaLogin(aviso) {
     trocarSessao('login');
+    pessoaAnterior = idPessoa(state.me) || pessoaAnterior;
     var email = state.login && state.login.email || '';
     state.me = null;
     state.contadores = null;
@@ -1621,6 +1671,9 @@
       ['contadores', 'inicio', 'painel'].forEach(function (k) {
         if (Object.prototype.hasOwnProperty.call(me, k)) { extras[k] = me[k]; delete me[k]; }
       });
+      var quem = idPessoa(me);
+      if (pessoaAnterior !== null && quem !== pessoaAnterior) substituirHistorico('#/inicio');
+      pessoaAnterior = null;
       state.me = me;
       state.fase = 'app';
       state.erro = null;
@@ -1696,6 +1749,7 @@
     return Api.appInfo().then(function (a) { return a || { debug: false }; }, function () { return { debug: false }; })
       .then(function (app) {
         state.app = app;
+        rotularAtalhos();
         if (!app.debug) setInterval(conferirAtualizacao, ATUALIZACAO_MS);
         return iniciarSessao();
       });

@@ -364,6 +364,27 @@
     toast((e && e.message) || FALHOU, 'ph-warning-circle');
   }
 
+  // Rótulo de opção para a busca por letras: sem acento e minúsculo.
+  function chaveBusca(t) {
+    return String(t == null ? '' : t).normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+  }
+
+  // Letras digitadas em sequência na lista de escolha; a pausa maior que esta recomeça.
+  var BUSCA_LISTA_MS = 500;
+
+  // Próxima opção cujo rótulo começa com `busca`, a partir de `de`. A mesma letra
+  // repetida ("ppp") vai passando pelas que começam com ela.
+  function procurarOpcao(rotulos, de, busca) {
+    var repetida = busca.split('').every(function (c) { return c === busca[0]; });
+    var prefixo = repetida ? busca[0] : busca;
+    var inicio = repetida ? de + 1 : de;
+    for (var k = 0; k < rotulos.length; k++) {
+      var i = (inicio + k) % rotulos.length;
+      if (rotulos[i].indexOf(prefixo) === 0) return i;
+    }
+    return -1;
+  }
+
   function dialogo(o) {
     o = o || {};
     var temLista = Array.isArray(o.pick) && o.pick.length > 0;
@@ -374,9 +395,13 @@
 
     var lista = '';
     if (temLista) {
-      lista = '<div class="dlg-lista" role="listbox" aria-label="' + esc(o.title || 'Opções') + '">' + o.pick.map(function (c) {
+      // Um só ponto de Tab na lista: a opção atual (ou a primeira); as setas andam entre elas.
+      var comFoco = 0;
+      o.pick.forEach(function (c, i) { if (String(c[0]) === String(atual)) comFoco = i; });
+      lista = '<div class="dlg-lista" role="listbox" aria-label="' + esc(o.title || 'Opções') + '">' + o.pick.map(function (c, i) {
         var sel = String(c[0]) === String(atual);
-        return '<button type="button" class="dlg-op" role="option" data-dlg-pick="' + esc(c[0]) + '" aria-selected="' + sel + '">' +
+        return '<button type="button" class="dlg-op" role="option" data-dlg-pick="' + esc(c[0]) + '" aria-selected="' + sel + '"' +
+          ' tabindex="' + (i === comFoco ? '0' : '-1') + '">' +
           (c[3] ? '<span class="dlg-op-lead">' + c[3] + '</span>' : '') +
           '<span class="dlg-op-txt"><span class="dlg-op-l">' + esc(c[1]) + '</span>' +
           (c[2] ? '<span class="dlg-op-d">' + esc(c[2]) + '</span>' : '') + '</span>' +
@@ -402,7 +427,16 @@
         (perigo ? '' : '<i class="ph ph-check" aria-hidden="true"></i>') + '<span>' + esc(o.confirm || 'Confirmar') + '</span></button>') +
       '</div></form></dialog>';
 
-    var id = abrir(html, 'dialogo', o.aoFechar);
+    var origem = o.origem || null;
+    var id = abrir(html, 'dialogo', function () {
+      // Quem abriu recebe o foco de volta; se a tela foi redesenhada, ele já não existe e o foco fica onde estiver.
+      if (origem && origem.isConnected && origem !== document.body && typeof origem.focus === 'function') {
+        try { origem.focus({ preventScroll: true }); } catch (e) { /* nada */ }
+      }
+      if (typeof o.aoFechar === 'function') o.aoFechar();
+    });
+    // Depois de abrir: fechar a camada anterior já devolveu o foco a quem a abriu.
+    if (!origem) origem = document.activeElement;
     var s = slot();
     var d = s && s.querySelector('dialog');
     if (!d) return { fechar: function () {}, elemento: null };
@@ -442,19 +476,59 @@
       fecharCamada();
     }
 
+    function escolher(op) {
+      var escolhido = op.getAttribute('data-dlg-pick');
+      if (escolhaImediata) { rodar(o.onPick, [escolhido]); return; }
+      if (ocupado) return;
+      atual = escolhido;
+      d.querySelectorAll('[data-dlg-pick]').forEach(function (b) { b.setAttribute('aria-selected', String(b === op)); });
+    }
+
     d.addEventListener('click', function (ev) {
       var alvo = ev.target instanceof Element ? ev.target : null;
       if (!alvo) return;
       if (alvo.closest('[data-dlg-close]')) { if (!ocupado) fecharCamada(); return; }
       var op = alvo.closest('[data-dlg-pick]');
-      if (op) {
-        var escolhido = op.getAttribute('data-dlg-pick');
-        if (escolhaImediata) { rodar(o.onPick, [escolhido]); return; }
-        if (ocupado) return;
-        atual = escolhido;
-        d.querySelectorAll('[data-dlg-pick]').forEach(function (b) { b.setAttribute('aria-selected', String(b === op)); });
-      }
+      if (op) { ativarOpcao(op, false); escolher(op); }
     });
+
+    var ops = [].slice.call(d.querySelectorAll('[data-dlg-pick]'));
+    var rotulos = null;
+    var busca = '';
+    var buscaTimer = null;
+    function ativarOpcao(op, focar) {
+      ops.forEach(function (b) { b.tabIndex = b === op ? 0 : -1; });
+      if (focar) op.focus();
+    }
+    var lb = d.querySelector('.dlg-lista');
+    if (lb) {
+      lb.addEventListener('keydown', function (ev) {
+        // Com modificador a tecla é do diálogo (Ctrl+Enter) ou do sistema.
+        if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
+        var op = ev.target instanceof Element ? ev.target.closest('[data-dlg-pick]') : null;
+        var i = ops.indexOf(op);
+        if (i < 0) return;
+        var para = -1;
+        var letra = ev.key.length === 1 && (ev.key !== ' ' || busca !== '');
+        if (ev.key === 'ArrowDown') para = Math.min(i + 1, ops.length - 1);
+        else if (ev.key === 'ArrowUp') para = Math.max(i - 1, 0);
+        else if (ev.key === 'Home') para = 0;
+        else if (ev.key === 'End') para = ops.length - 1;
+        else if (ev.key !== 'Enter' && !letra) return;
+        // A tecla é da lista: o Enter que fecha o diálogo não chega aos atalhos da tela de baixo.
+        ev.preventDefault();
+        ev.stopPropagation();
+        if (ev.key === 'Enter') { escolher(op); return; }
+        if (letra) {
+          if (!rotulos) rotulos = ops.map(function (b) { var l = b.querySelector('.dlg-op-l'); return chaveBusca(l ? l.textContent : ''); });
+          clearTimeout(buscaTimer);
+          buscaTimer = setTimeout(function () { busca = ''; }, BUSCA_LISTA_MS);
+          busca += chaveBusca(ev.key) || ' ';
+          para = procurarOpcao(rotulos, i, busca);
+        }
+        if (para >= 0) ativarOpcao(ops[para], true);
+      });
+    }
     form.addEventListener('submit', function (ev) {
       ev.preventDefault();
       if (ocupado) return;

@@ -57,6 +57,7 @@ export function inicioEquipe(papel = 'admin') {
       { slug: 'sistemas-erp', caminho: 'Sistemas › ERP', cor: '#9b8cff', time: 'ERP', ativos: 9, wip: 0, noLimite: false },
     ],
     totalAtivos: 17,
+    comigo: 3,
   };
 }
 

@@ -9,17 +9,20 @@
   var Api = window.MarluneApi;
   var UI = window.MarluneUI;
   var P = window.MarlunePedido;
+  var T = window.MarluneTeclado;
   var esc = UI.esc;
 
   var ABAS = [{ id: 'unica', l: 'Fila única' }, { id: 'caminho', l: 'Por caminho' }, { id: 'triagem', l: 'Triagem' }];
   var LEIAUTES = [{ id: 'list', l: 'Lista', ic: 'ph-rows' }, { id: 'board', l: 'Quadro', ic: 'ph-kanban' }];
   var IDADES = [['h', 'Até 1 dia útil'], ['d', '1 a 3 dias úteis'], ['w', 'Mais de 3 dias úteis']];
   // `valores`: filtros de opções fixas, que o BFF recusa fora delas. Os outros
-  // vêm de dados e um valor desconhecido só não acha nada.
+  // vêm de dados e um valor desconhecido só não acha nada. `ligado`: o botão com
+  // valor diz o nome do filtro junto (só "Comigo" não diria de quê).
   var FILTROS = [
     { k: 'caminho', nome: 'Caminho' }, { k: 'setor', nome: 'Setor' }, { k: 'tipo', nome: 'Tipo' },
     { k: 'sla', nome: 'SLA', valores: ['late', 'risk', 'ok'] },
-    { k: 'idade', nome: 'Idade', valores: IDADES.map(function (x) { return x[0]; }) }
+    { k: 'idade', nome: 'Idade', valores: IDADES.map(function (x) { return x[0]; }) },
+    { k: 'responsavel', nome: 'Responsável', valores: ['eu'], ligado: 'Responsável: comigo', equipe: true }
   ];
   var COLUNAS = ['triagem', 'fila', 'atendimento', 'aguardando'];
   var LEGENDA = ['prioridade', 'prazo', 'idade', 'bônus'];
@@ -46,13 +49,18 @@
   }
   function leiaute(params) { return params && params.layout === 'board' ? 'board' : 'list'; }
   function bruto(params, f) { return texto(params && params[f.k]); }
+  // O filtro de responsável é de quem atende: para os outros ele não existe.
+  function filtros() {
+    var equipe = M.ehEquipe(M.state.me);
+    return FILTROS.filter(function (f) { return equipe || !f.equipe; });
+  }
   // O valor que vale do filtro: fora das opções fixas, nenhum.
   function valorFiltro(params, f) {
     var v = bruto(params, f);
     return f.valores && f.valores.indexOf(v) < 0 ? '' : v;
   }
   function algumFiltro(params) {
-    return FILTROS.some(function (f) { return !!valorFiltro(params, f); });
+    return filtros().some(function (f) { return !!valorFiltro(params, f); });
   }
 
   // Endereço digitado ou compartilhado com um valor fora das opções: a consulta
@@ -60,7 +68,7 @@
   // sai do endereço com um aviso. A chave do cache é a mesma, então não há outra leitura.
   function tirarInvalidos(st) {
     var params = st && st.rota && st.rota.params;
-    var fora = FILTROS.filter(function (f) { return bruto(params, f) && !valorFiltro(params, f); });
+    var fora = filtros().filter(function (f) { return bruto(params, f) && !valorFiltro(params, f); });
     if (!fora.length) return;
     Promise.resolve().then(function () {
       if (M.state.rota.nome !== 'fila' || M.state.rota.params !== params) return;
@@ -115,7 +123,7 @@
     params = params || {};
     aplicarQ(params);
     var consulta = { escopo: 'fila', ordem: 'score', pageSize: 200 };
-    FILTROS.forEach(function (f) { if (valorFiltro(params, f)) consulta[f.k] = params[f.k]; });
+    filtros().forEach(function (f) { if (valorFiltro(params, f)) consulta[f.k] = params[f.k]; });
     var nulo = function () { return null; };
     return Promise.all([
       Api.get('/api/pedidos', consulta),
@@ -135,7 +143,7 @@
 
   // Tabs e leiautes dividem a mesma entrada do cache; só os filtros que valem fazem outra.
   function chaveCache(params) {
-    return FILTROS.map(function (f) { return valorFiltro(params, f); }).join('|');
+    return filtros().map(function (f) { return valorFiltro(params, f); }).join('|');
   }
 
   function itensDe(d) {
@@ -146,11 +154,41 @@
     return acoes.indexOf('aplicar_ia') >= 0 || acoes.indexOf('mesclar') >= 0;
   }
 
+  // O que a aba mostra de uma lista: a contagem ao lado das abas e o "sem filtro" contam isto.
+  function daAba(itens, a, lay) {
+    if (lay === 'board') return itens.filter(function (p) { return COLUNAS.indexOf(p.status) >= 0; });
+    if (a === 'triagem') return itens.filter(function (p) { return p.status === 'triagem'; });
+    if (a === 'caminho') return itens.filter(function (p) { return !!texto(objeto(p.caminho).slug); });
+    return itens;
+  }
+  function chaveAba(a, lay) { return lay === 'board' ? 'board' : a; }
+
+  // Aba vazia com filtro na rota: a fila sem filtro (lida como qualquer outra,
+  // pelo cache) diz quantos a aba teria. Fica em `d.semFiltro`, por aba; null se a leitura falhou.
+  var lendoSemFiltro = new WeakMap();
+  function lerSemFiltro(d, params, filtro) {
+    if (d.semFiltro !== undefined || !algumFiltro(params)) return undefined;
+    if (daAba(filtrarTexto(itensDe(d), filtro), aba(params), leiaute(params)).length) return undefined;
+    var voo = lendoSemFiltro.get(d);
+    if (voo) return voo;
+    voo = M.ler('/api/pedidos', { escopo: 'fila', ordem: 'score', pageSize: 200 }).then(function (r) {
+      var itens = lista(objeto(r).itens).filter(function (p) { return p && typeof p === 'object'; });
+      var n = function (a, lay) { return daAba(itens, a, lay).length; };
+      d.semFiltro = { unica: n('unica'), caminho: n('caminho'), triagem: n('triagem'), board: n('unica', 'board') };
+    }, function () {
+      d.semFiltro = null;
+    });
+    lendoSemFiltro.set(d, voo);
+    return voo;
+  }
+
   // Sugestões da triagem: lê só o que falta e redesenha uma vez, quando tudo chegou.
   function complementar(d, params) {
-    if (!d || aba(params) !== 'triagem' || leiaute(params) !== 'list') return undefined;
+    if (!d) return undefined;
+    var semFiltro = lerSemFiltro(d, params, M.state.filtro);
+    if (aba(params) !== 'triagem' || leiaute(params) !== 'list') return semFiltro;
     if (!d.triagem || typeof d.triagem !== 'object') d.triagem = {};
-    var leituras = [];
+    var leituras = semFiltro ? [semFiltro] : [];
     itensDe(d).forEach(function (p) {
       var n = texto(p.numero);
       if (p.status !== 'triagem' || !n || d.triagem[n]) return;
@@ -234,7 +272,8 @@
       setor: setores.map(function (s) { return [s, s]; }),
       tipo: tipos,
       sla: [['late', 'Prazo estourado'], ['risk', 'Acima de ' + (temValor(alerta) ? alerta : 75) + '%'], ['ok', 'Dentro do prazo']],
-      idade: IDADES
+      idade: IDADES,
+      responsavel: [['eu', 'Comigo']]
     };
   }
 
@@ -295,16 +334,19 @@
     return '<span class="fila-sla"' + (s.estourado ? ' data-estourado="true"' : '') + '>' + esc(s.texto) + '</span>';
   }
 
+  // O id faz o foco sobreviver ao redesenho da lista (o núcleo o acha pelo id).
   function abrir(p, cls) {
     var nr = texto(p.numero);
-    return '<button type="button" class="' + cls + '" data-open="' + esc(nr) + '" aria-label="' +
+    return '<button type="button" class="' + cls + '" id="item-' + esc(nr) + '" data-open="' + esc(nr) + '" aria-label="' +
       esc('Abrir pedido ' + nr + ': ' + texto(p.titulo)) + '">';
   }
 
-  // Linha da fila (a forma da equipe). o: rank, caminho (mostra a coluna), max (escala do score).
+  // Linha da fila (a forma da equipe). o: rank, caminho (mostra a coluna), max (escala do score),
+  // item (false quando a linha vai dentro do cartão da triagem, que é o item do teclado).
   function linha(p, o, cores) {
     var nr = texto(p.numero);
-    var h = '<div class="fila-linha' + (o.rank ? '' : ' sem-rank') + (o.caminho ? '' : ' sem-caminho') + '" data-row="' + esc(nr) + '" data-vd-row>';
+    var h = '<div class="fila-linha' + (o.rank ? '' : ' sem-rank') + (o.caminho ? '' : ' sem-caminho') + '" data-row="' + esc(nr) + '"' +
+      (o.item === false ? '' : ' data-item="' + esc(nr) + '"') + ' data-vd-row>';
     if (o.rank) h += '<span class="fila-rank">' + o.rank + '</span>';
     var marcas = labels(p, cores, 2);
     h += '<span class="fila-marcas">' + barras(p.nivel) + ponto(p.status, p.statusRotulo) + '</span>' +
@@ -351,13 +393,14 @@
 
   function htmlFiltros(params, opcoes, desligado) {
     var h = '<div class="fila-filtros" role="group" aria-label="Filtros"><i class="ph ph-funnel fila-funil" aria-hidden="true"></i>';
-    FILTROS.forEach(function (f) {
+    // O id devolve o foco ao botão quando a tela se redesenha depois da escolha.
+    filtros().forEach(function (f) {
       var v = valorFiltro(params, f);
       var on = !!v && !desligado;
-      h += '<button type="button" class="fila-filtro" data-act="filtrar" data-id="' + f.k + '"' +
+      h += '<button type="button" class="fila-filtro" id="fila-filtro-' + f.k + '" data-act="filtrar" data-id="' + f.k + '"' +
         (on ? ' data-on="true" aria-label="' + esc(f.nome + ': ' + rotuloOpcao(opcoes ? opcoes[f.k] : [], v)) + '"' : '') +
         (desligado ? ' disabled' : ' aria-haspopup="dialog"') + '>' +
-        '<span class="fila-filtro-rotulo">' + esc(on ? rotuloOpcao(opcoes[f.k], v) : f.nome) + '</span>' +
+        '<span class="fila-filtro-rotulo">' + esc(on ? f.ligado || rotuloOpcao(opcoes[f.k], v) : f.nome) + '</span>' +
         '<i class="ph ph-caret-down" aria-hidden="true"></i></button>';
     });
     if (!desligado && algumFiltro(params)) {
@@ -412,7 +455,7 @@
       if (!Object.prototype.hasOwnProperty.call(por, p.status)) continue;
       var nr = texto(p.numero);
       conta[p.status]++;
-      por[p.status] += '<article class="fila-cartao" data-row="' + esc(nr) + '">' +
+      por[p.status] += '<article class="fila-cartao" data-row="' + esc(nr) + '" data-item="' + esc(nr) + '">' +
         '<div class="fila-cartao-topo"><span class="pl-numero">' + esc(nr) + '</span>' + slaTexto(p, false) + barras(p.nivel) + '</div>' +
         abrir(p, 'fila-cartao-titulo') + esc(p.titulo) + '</button>' +
         '<div class="fila-cartao-pe">' + labels(p, cores) +
@@ -528,8 +571,8 @@
       cmds += '<button type="button" class="btn btn-sm btn-primario" data-act="aceitar"' + id + '>' +
         '<i class="ph ph-check" aria-hidden="true"></i><span>Aceitar</span></button>';
     }
-    return '<section class="fila-triagem-item" data-numero="' + esc(nr) + '" aria-label="' + esc(nr + ': ' + texto(p.titulo)) + '">' +
-      '<div class="group-card">' + linha(p, { caminho: true, max: max }, x.cores) + '</div>' + ia +
+    return '<section class="fila-triagem-item" data-numero="' + esc(nr) + '" data-item="' + esc(nr) + '" aria-label="' + esc(nr + ': ' + texto(p.titulo)) + '">' +
+      '<div class="group-card">' + linha(p, { caminho: true, max: max, item: false }, x.cores) + '</div>' + ia +
       '<div class="fila-triagem-pe"><span class="fila-quem">' + esc(texto(sol.nome) || 'Quem pediu') +
       (texto(sol.setor) ? '<span class="quieto"> · ' + esc(sol.setor) + '</span>' : '') + '</span>' +
       (texto(tipo.nome) ? UI.pill(tipo.nome, null, UI.icone(tipo.icone, 'ph-file-text')) : '') +
@@ -537,12 +580,25 @@
       '<span class="fila-comandos">' + cmds + '</span></div></section>';
   }
 
-  function listaTriagem(vis, d, max, x) {
+  // triagem: os itens da aba; vazio: o aviso de filtro, quando é ele que esvazia a aba.
+  function listaTriagem(triagem, d, max, x, vazio) {
     var h = '<p class="lista-nota fila-info">A triagem do dia a dia acontece na Triagem de cada time no Vandro. Aqui ficam o que o Vandro não faz: ' +
       'mesclar duplicados, redirecionar entre caminhos, ajustar a prioridade de entrada e ver o score.</p>';
     var itens = '';
-    vis.forEach(function (p) { if (p.status === 'triagem') itens += cartaoDaTriagem(p, d, max, x); });
-    return h + (itens ? '<div class="fila-triagem">' + itens + '</div>' : UI.groupCard('', 'Triagem vazia. Tudo que chegou já tem dono.'));
+    triagem.forEach(function (p) { itens += cartaoDaTriagem(p, d, max, x); });
+    return h + (itens ? '<div class="fila-triagem">' + itens + '</div>' : vazio || UI.groupCard('', 'Triagem vazia. Tudo que chegou já tem dono.'));
+  }
+
+  // Aba vazia por causa dos filtros (da rota ou o texto do topo), dita assim e com
+  // a saída ao lado. Vazia também sem filtro, ou sem nenhum, fica o aviso da própria aba.
+  function vazioPorFiltro(d, x, params, filtro, a, lay) {
+    var porRota = algumFiltro(params);
+    if (!porRota && !normalizar(filtro)) return '';
+    var n = porRota ? (d.semFiltro ? d.semFiltro[chaveAba(a, lay)] : null) : daAba(x.itens, a, lay).length;
+    if (n === 0) return '';
+    var msg = 'Nenhum pedido com estes filtros' + (typeof n === 'number' ? '; ' + n + ' sem filtro.' : '.');
+    return '<div class="group-card"><div class="vazio fila-vazio-filtro"><i class="ph ph-funnel" aria-hidden="true"></i><p>' + esc(msg) + '</p>' +
+      '<button type="button" class="btn btn-sm" data-act="limpar-filtros">Limpar filtros</button></div></div>';
   }
 
   // ---------------------------------------------------------------- tela
@@ -557,18 +613,19 @@
     var a = aba(params), lay = leiaute(params);
     var filtro = texto(objeto(st).filtro);
     var vis = filtrarTexto(x.itens, filtro);
+    var daVez = daAba(vis, a, lay);
     var max = maximo(vis);
     var h = '<div class="pagina fila" data-fila-aba="' + a + '" data-fila-layout="' + lay + '">' +
-      UI.toolbar(ABAS, a, contagemTexto(vis.length), htmlLeiautes(lay)) + htmlFiltros(params, x.opcoes, false);
+      UI.toolbar(ABAS, a, contagemTexto(daVez.length), htmlLeiautes(lay)) + htmlFiltros(params, x.opcoes, false);
     var total = numero(objeto(d.lista).total);
     if (total > x.itens.length) {
       h += '<p class="fila-aviso">Mostrando os ' + x.itens.length + ' primeiros de ' + total + ', pela ordem do score.</p>';
     }
-    if (lay === 'board') h += quadro(vis, max, x.cores);
-    else if (a === 'triagem') h += listaTriagem(vis, d, max, x);
+    var vazio = daVez.length ? '' : vazioPorFiltro(d, x, params, filtro, a, lay);
+    if (lay === 'board') h += vazio || quadro(daVez, max, x.cores);
+    else if (a === 'triagem') h += listaTriagem(daVez, d, max, x, vazio);
     else {
-      h += a === 'caminho' ? porCaminho(vis, max, x)
-        : filaUnica(vis, max, x.cores, normalizar(filtro) || algumFiltro(params) ? 'Nenhum pedido com esses filtros.' : 'Fila vazia.');
+      h += vazio || (a === 'caminho' ? porCaminho(daVez, max, x) : filaUnica(daVez, max, x.cores, 'Fila vazia.'));
       h += '<p class="fila-nota">' + esc(RODAPE) + '</p>';
     }
     return h + '</div>';
@@ -600,10 +657,11 @@
   function filtrar(ctx) {
     var c = doContexto(ctx);
     var f = null;
-    FILTROS.forEach(function (k) { if (k.k === c.n) f = k; });
+    filtros().forEach(function (k) { if (k.k === c.n) f = k; });
     if (!f || !c.x) return;
     var atual = valorFiltro(ctx.params, f);
     UI.dialogo({
+      origem: ctx.el,
       icon: 'ph-funnel',
       title: 'Filtrar por ' + f.nome.toLowerCase(),
       body: 'Os filtros combinam entre si. A contagem no topo muda junto.',
@@ -618,9 +676,13 @@
     });
   }
 
+  // Leva junto o texto do topo e o `q` da rota, que o poria de volta na navegação.
   function limparFiltros() {
-    var patch = {};
+    var patch = { q: null };
     FILTROS.forEach(function (f) { patch[f.k] = null; });
+    M.state.filtro = '';
+    var campo = document.getElementById('filterInput');
+    if (campo) campo.value = '';
     M.irParams(patch);
   }
 
@@ -710,6 +772,9 @@
     });
   }
 
+  // Sem botão no Console: a tecla t e a paleta assumem o item atual como a página do pedido.
+  function assumir(ctx) { return P.assumir(doContexto(ctx).n); }
+
   // A sugestão de cada linha vem com a triagem do pedido.
   var acoesIa = P.acoesIa(function (ctx) {
     var c = doContexto(ctx);
@@ -726,6 +791,7 @@
     mesclar: mesclar,
     'pedir-info': pedirInfo,
     recusar: recusar,
+    assumir: assumir,
     'ia-aplicar': acoesIa.aplicar,
     'ia-descartar': acoesIa.descartar,
     'ia-mesclar': acoesIa.mesclar,
@@ -742,7 +808,26 @@
     esqueleto: esqueleto,
     chaveCache: chaveCache,
     render: render,
-    montar: function (el, d, st) { tirarInvalidos(st); },
+    // Teclado: j/k nos itens; as letras e a paleta agem no item com o foco.
+    teclado: 'lista',
+    comandos: {
+      aceitar: 'aceitar', redirecionar: 'redirecionar', prioridade: 'prioridade', mesclar: 'mesclar',
+      pedir_info: 'pedir-info', assumir: 'assumir'
+    },
+    itemAtual: function (d) {
+      var n = T.atualDaLista();
+      var p = n ? derivar(objeto(d)).porNumero[n] : null;
+      return p ? { numero: n, acoes: lista(p.acoes) } : null;
+    },
+    comandosPaleta: function () { return T.comandosPaleta(M.views.fila); },
+    montar: function (el, d, st) {
+      tirarInvalidos(st);
+      T.montarLista(el, st);
+      // O texto do topo também pode esvaziar a aba, e ele não passa pelo complemento.
+      var params = st && st.rota && st.rota.params;
+      var semFiltro = d && typeof d === 'object' ? lerSemFiltro(d, params, st && st.filtro) : undefined;
+      if (semFiltro) semFiltro.then(function () { if (M.state.dados === d) M.setState({ dados: d }, { soSeMudou: true }); });
+    },
     contagem: contagem,
     acoes: acoes
   };

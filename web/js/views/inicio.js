@@ -261,14 +261,23 @@
     return '<section class="ini-indicadores" aria-label="Indicadores">' + g + '</section>';
   }
 
+  // Os pedidos ativos com a pessoa, que levam ao Console filtrado por ela. Zero
+  // também aparece: é a resposta a "tenho algo comigo?".
+  function comigo(i) {
+    var n = i.comigo;
+    if (typeof n !== 'number' || !isFinite(n)) return '';
+    return '<a href="#/fila?responsavel=eu" class="ini-chip ini-comigo" data-go="fila" data-responsavel="eu">' + ic('ph-user-circle') +
+      '<span><b>' + esc(UI.num(Math.max(0, n), 0)) + '</b> comigo</span></a>';
+  }
+
   function faceConsole(d) {
     var i = objeto(d.inicio);
     var chip = objeto(i.chip), k = objeto(i.kpis), topo = objeto(i.topoDaFila);
     var itensTopo = lista(topo.itens), feed = lista(i.feed), esperando = lista(i.aguardandoSolicitante);
     var cab = '<header class="ini-cab"><div class="ini-cab-esq">' + cabecalhoData(i.saudacao) +
-      '<button type="button" class="ini-chip" data-go="fila" data-aba="triagem">' + ic('ph-circle-dashed') +
+      '<div class="ini-chips"><button type="button" class="ini-chip" data-go="fila" data-aba="triagem">' + ic('ph-circle-dashed') +
       '<span><b>' + esc(valorKpi(chip.triagem)) + ' na triagem</b> · ' + esc(valorKpi(chip.ativos)) + ' ativos' +
-      '<em> · ' + esc(valorKpi(chip.prazoEstourado)) + ' com prazo estourado</em></span></button>' +
+      '<em> · ' + esc(valorKpi(chip.prazoEstourado)) + ' com prazo estourado</em></span></button>' + comigo(i) + '</div>' +
       '<div class="ini-atalhos" role="group" aria-label="Atalhos">' +
       botao('Console da fila', 'data-go="fila"', true, 'ph-list-dashes') +
       botao('Abrir Vandro', 'data-act="abrir-vandro"', false, 'ph-arrow-square-out') +

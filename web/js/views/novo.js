@@ -195,7 +195,7 @@
       '<button type="button" class="icon-btn dlg-x" id="novoFechar" data-nv="fechar" title="Fechar" aria-label="Fechar"' + preso + '>' +
       '<i class="ph ph-x" aria-hidden="true"></i></button></header>' +
       '<div class="novo-rolagem">' + htmlTipos(f) + htmlDados(f) + htmlPeso(f) + htmlErro(f) + '</div>' +
-      '<footer class="novo-pe"><span class="novo-atalho"><kbd>⌘</kbd> / <kbd>Ctrl</kbd> + <kbd>Enter</kbd> para abrir</span>' +
+      '<footer class="novo-pe"><span class="novo-atalho">' + window.MarluneTeclado.kbdAtalho('Enter') + ' para abrir</span>' +
       '<button type="button" class="btn" id="novoCancelar" data-nv="fechar"' + preso + '>Cancelar</button>' +
       '<button type="button" class="btn btn-primario" id="novoEnviar" data-nv="enviar"' +
       (f.enviando ? ' disabled aria-busy="true"' : '') + '><i class="ph ph-plus" aria-hidden="true"></i><span>Abrir pedido</span></button>' +

@@ -1,6 +1,6 @@
 // Peças de pedido que várias telas usam (Meus pedidos, Pedidos do setor, a
 // página do pedido, Novo pedido, Aprovações, Console): caminho das ações, texto
-// de posição, linha da lista, aprovar, negar, distribuição do modelo, cartão da
+// de posição, linha da lista, aprovar, negar, assumir, distribuição do modelo, cartão da
 // IA com os cliques dele e detalhamento do score. Publica MarlunePedido e não
 // guarda estado: tudo sai como texto HTML escapado pelo kit, e os cliques passam
 // pela delegação única do núcleo (data-open, data-act, data-score).
@@ -119,6 +119,13 @@
       icone: 'ph-arrows-clockwise',
       numero: nr
     });
+  }
+
+  // Assumir não tem diálogo: a página do pedido e o Console (pela tecla t ou
+  // pela paleta) rodam o mesmo comando, com o mesmo aviso.
+  function assumir(numero) {
+    var nr = texto(numero);
+    return M.rodar(comando('assumir', nr, {}), { toast: 'Você assumiu ' + nr + ' · quem pediu foi avisado', icone: 'ph-user' });
   }
 
   // Abre o diálogo de negar. Na falha o diálogo fica aberto com o motivo
@@ -455,6 +462,7 @@
     linha: linha,
     aprovar: aprovar,
     negar: negar,
+    assumir: assumir,
     distribuicao: distribuicao,
     cartaoIa: cartaoIa,
     score: score,

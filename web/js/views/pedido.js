@@ -9,6 +9,7 @@
   var Api = window.MarluneApi;
   var UI = window.MarluneUI;
   var P = window.MarlunePedido;
+  var T = window.MarluneTeclado;
   var esc = UI.esc;
 
   var DIA_MS = 86400000;
@@ -326,7 +327,7 @@
       '<div class="composer-botoes">' +
       (nota ? '<button type="button" class="btn btn-texto" data-act="nota" data-id="' + esc(n) + '"><i class="ph ph-lock-simple" aria-hidden="true"></i><span>Nota interna</span></button>' : '') +
       (responder ? '<button type="button" class="btn btn-primario btn-sm" data-act="msg" data-id="' + esc(n) + '"><i class="ph ph-paper-plane-right" aria-hidden="true"></i><span>' + esc(enviarRotulo) + '</span></button>' : '') +
-      '</div></div><p class="composer-atalho quieto" aria-hidden="true"><kbd>Ctrl</kbd> + <kbd>Enter</kbd> envia</p></div></div>';
+      '</div></div><p class="composer-atalho quieto" aria-hidden="true">' + T.kbdAtalho('Enter') + ' envia</p></div></div>';
     return h + '</section>';
   }
 
@@ -564,6 +565,7 @@
         }
       });
     }
+    T.noPedido(texto(st.rota.params.numero), st);
     // Só uma abertura nova leva o foco ao título; a recarga de fundo não.
     var chave = texto(st.rota.params.numero) + ':' + st.navegacao;
     if (chave !== focado) {
@@ -827,12 +829,25 @@
     reabrir: simples('reabrir', function (n) { return n + ' reaberto · voltou para a triagem'; }, 'ph-arrows-clockwise', true),
     cancelar: cancelar,
     seguir: simples('seguir', function (n) { return 'Você acompanha ' + n + ' · +1 solicitante no score'; }, 'ph-arrows-merge', false),
-    assumir: simples('assumir', function (n) { return 'Você assumiu ' + n + ' · quem pediu foi avisado'; }, 'ph-user', false),
+    assumir: function (ctx) { return P.assumir(doContexto(ctx).n); },
     resolver: resolver
+  };
+
+  // Teclas e paleta: os comandos de triagem e assumir deste pedido, pelas mesmas ações dos botões.
+  var COMANDOS = {
+    aceitar: 'aceitar', redirecionar: 'redirecionar', prioridade: 'prioridade', mesclar: 'mesclar',
+    pedir_info: 'pedirinfo', assumir: 'assumir'
   };
 
   M.views.pedido = {
     icone: 'ph-file-text',
+    teclado: 'pedido',
+    comandos: COMANDOS,
+    itemAtual: function (d) {
+      var p = d && d.p ? objeto(d.p) : null;
+      return p && texto(p.numero) ? { numero: texto(p.numero), acoes: lista(p.acoes) } : null;
+    },
+    comandosPaleta: function () { return T.comandosPaleta(M.views.pedido); },
     carregar: carregar,
     complementar: complementar,
     esqueleto: esqueleto,
