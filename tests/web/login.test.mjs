@@ -199,8 +199,9 @@ test('sessão que termina: outra pessoa entra no Início; a mesma volta ao ender
   ];
   for (const [fim, quem, esperado, semId] of CASOS) {
     const admin = semId ? { ...ME.admin, pessoa: { ...ME.admin.pessoa, id: undefined } } : ME.admin;
+    // Com o 401 a aplicação passa pela fase 'app' e volta à entrada na hora: esperar por ela seria uma corrida.
     const p = await abrirApp(nav, {
-      me: admin, hash: '#/p/PED-1068',
+      me: admin, hash: '#/p/PED-1068', esperarFase: fim === 'sair',
       respostas: { auth_dev_entrar: null },
       rotas: {
         'GET /api/pedidos/PED-1068': () => (fim === '401' ? { bruto: true, ...falha(401, 'AUTH_REQUIRED') } : { bruto: true, ...falha(404, 'NOT_FOUND', 'x') }),
