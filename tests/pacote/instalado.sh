@@ -11,8 +11,18 @@ if [ -z "${MARLUNE_DENTRO_DA_TELA:-}" ]; then
   trap 'rm -rf "$casa"' EXIT
   export HOME="$casa" XDG_DATA_HOME="$casa/dados" XDG_CACHE_HOME="$casa/cache" XDG_CONFIG_HOME="$casa/config"
   export MARLUNE_DENTRO_DA_TELA=1 WEBKIT_DISABLE_DMABUF_RENDERER=1
-  dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
-  exit
+  # Uma tela virtual que não abre é do ambiente, não do programa: tenta-se
+  # uma segunda, e o que o Xvfb disse fica no relato.
+  for tentativa in 1 2; do
+    codigo=0
+    dbus-run-session -- xvfb-run -a -e "$casa/xvfb.txt" -s "-screen 0 1600x1000x24" "$0" "$@" || codigo=$?
+    [ "$codigo" = 75 ] || exit "$codigo"
+    echo "instalado: a tela virtual não abriu (tentativa $tentativa); o Xvfb disse:" >&2
+    cat "$casa/xvfb.txt" >&2 || true
+    ls -la /tmp/.X11-unix /tmp/.X*-lock >&2 2>/dev/null || true
+    pgrep -a Xvfb >&2 || true
+  done
+  exit 1
 fi
 
 "$marlune" 2>"$HOME/erros.txt" &
@@ -26,7 +36,12 @@ for _ in $(seq 1 100); do
   janela="$(xwininfo -root -children 2>/dev/null |
     awk -v c="(\"$app_id\" \"$app_id\")" '$2 == "\"Marlune\":" && $3 " " $4 == c && $5 !~ /^10x10/ { print $1 }')"
   [ -n "$janela" ] && break
-  kill -0 "$prog" 2>/dev/null || { cat "$HOME/erros.txt" >&2; echo "instalado: o programa saiu" >&2; exit 1; }
+  if ! kill -0 "$prog" 2>/dev/null; then
+    cat "$HOME/erros.txt" >&2
+    echo "instalado: o programa saiu (tela $DISPLAY)" >&2
+    grep -q "nenhum servidor gráfico disponível" "$HOME/erros.txt" && exit 75
+    exit 1
+  fi
   sleep 0.2
 done
 [ -n "$janela" ] || { echo "instalado: nenhuma janela Marlune com a classe $app_id" >&2; exit 1; }
