@@ -17,8 +17,7 @@ async function abrir(casa = casaTemporaria(), { semSessao = true } = {}) {
   await esperar(async () => (await s.executar("return document.readyState")) === "complete");
   if (semSessao && (await s.invocar("auth_status", {})).ok?.logado) {
     await s.invocar("auth_sair", {});
-    await s.executar("location.reload()");
-    await esperar(async () => (await s.executar("return document.readyState")) === "complete");
+    await s.recarregar();
   }
   return s;
 }

@@ -90,7 +90,7 @@ test("quem tria trabalha a triagem do Console da fila e troca o período do Pain
     await esperar(async () => (await linhas()) === filtrados.itens.length, 15000).catch(async () =>
       assert.fail(`a tela mostra ${await linhas()} pedidos, o serviço ${filtrados.itens.length}`),
     );
-    await s.executar("location.reload()");
+    await s.recarregar();
     await esperar(async () => (await existe(s, "#view [data-act=filtrar][data-id=caminho]")) && (await hash(s)).includes("caminho=" + caminho), 20000);
     await esperar(async () => (await linhas()) === filtrados.itens.length, 15000);
 

@@ -52,7 +52,7 @@ export async function abrirNaEntrada(binario = process.env.MARLUNE_BIN) {
     // O chaveiro é um só para o arquivo: a sessão do teste anterior sai antes.
     if ((await s.invocar("auth_status", {})).ok?.logado) {
       await s.invocar("auth_sair", {});
-      await s.executar("location.reload()");
+      await s.recarregar();
     }
     return s;
   } catch (e) {

@@ -153,6 +153,12 @@ export class Sessao {
       args,
     );
   }
+  // Recarrega e só volta com o documento novo pronto: logo depois da ordem o
+  // antigo ainda responde, e some no meio do passo seguinte.
+  async recarregar() {
+    await this.executar("window.__marluneVelho = true; location.reload()");
+    await esperar(async () => (await this.executar("return !window.__marluneVelho && document.readyState === 'complete'")) === true, 20000);
+  }
   async elemento(seletor) {
     const v = await this.pedir("POST", "/element", { using: "css selector", value: seletor });
     return Object.values(v)[0];
