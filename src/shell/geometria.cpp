@@ -135,25 +135,26 @@ Posicionamento posicionar(const std::optional<GeometriaSalva>& salva, const std:
   Posicionamento p;
   p.maximizada = salva && salva->maximizada;
   const Tamanho desejado = salva ? salva->tamanho : padrao;
-  const std::optional<Ponto> posicao = salva ? salva->posicao : std::nullopt;
+  const bool tem_posicao = salva && salva->posicao;
+  const Ponto posicao = tem_posicao ? *salva->posicao : Ponto{0, 0};
 
   std::vector<Retangulo> validas;
   for (const auto& a : areas)
     if (a.largura > 0 && a.altura > 0) validas.push_back(a);
   if (validas.empty()) {
     // Sem monitor conhecido não há o que conferir; só o mínimo vale.
-    p.retangulo = {posicao ? posicao->x : 0, posicao ? posicao->y : 0, std::max(desejado.largura, minimo.largura),
+    p.retangulo = {posicao.x, posicao.y, std::max(desejado.largura, minimo.largura),
                    std::max(desejado.altura, minimo.altura)};
-    p.posicao_salva = posicao.has_value();
+    p.posicao_salva = tem_posicao;
     return p;
   }
 
   const Retangulo& area =
-      posicao ? melhor_area({posicao->x, posicao->y, desejado.largura, desejado.altura}, validas) : validas.front();
+      tem_posicao ? melhor_area({posicao.x, posicao.y, desejado.largura, desejado.altura}, validas) : validas.front();
   const int largura = std::max(std::min(desejado.largura, area.largura), minimo.largura);
   const int altura = std::max(std::min(desejado.altura, area.altura), minimo.altura);
-  if (posicao) {
-    p.retangulo = {encaixar(posicao->x, area.x, area.largura, largura), encaixar(posicao->y, area.y, area.altura, altura),
+  if (tem_posicao) {
+    p.retangulo = {encaixar(posicao.x, area.x, area.largura, largura), encaixar(posicao.y, area.y, area.altura, altura),
                    largura, altura};
     p.posicao_salva = true;
   } else {

@@ -330,7 +330,7 @@ TEST(Rede, Http2PorAlpnComMultiplexacao) {
   });
   backend.iniciar();
   ProxyH2 proxy(backend.porta());
-  auto t = rede::Transporte::criar({std::chrono::seconds(10), std::chrono::seconds(45), raizes_de_teste()});
+  auto t = rede::Transporte::criar({std::chrono::seconds(10), std::chrono::seconds(45), raizes_de_teste(), nullptr});
   ASSERT_TRUE(t);
   const std::string url = "https://127.0.0.1:" + std::to_string(proxy.porta()) + "/api/me";
   std::vector<std::future<Resultado<rede::Resposta>>> futuros;
