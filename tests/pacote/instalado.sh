@@ -6,6 +6,8 @@
 #   tests/pacote/instalado.sh EXECUTAVEL APP_ID CAPTURA.png
 set -euo pipefail
 marlune="$1"; app_id="$2"; captura="$3"
+# Código de saída de dentro da tela quando o programa não achou servidor gráfico.
+sem_tela=75
 if [ -z "${MARLUNE_DENTRO_DA_TELA:-}" ]; then
   casa="$(mktemp -d /tmp/marlune-instalado-XXXXXX)"
   trap 'rm -rf "$casa"' EXIT
@@ -16,7 +18,7 @@ if [ -z "${MARLUNE_DENTRO_DA_TELA:-}" ]; then
   for tentativa in 1 2; do
     codigo=0
     dbus-run-session -- xvfb-run -a -e "$casa/xvfb.txt" -s "-screen 0 1600x1000x24" "$0" "$@" || codigo=$?
-    [ "$codigo" = 75 ] || exit "$codigo"
+    [ "$codigo" = "$sem_tela" ] || exit "$codigo"
     echo "instalado: a tela virtual não abriu (tentativa $tentativa); o Xvfb disse:" >&2
     cat "$casa/xvfb.txt" >&2 || true
     ls -la /tmp/.X11-unix /tmp/.X*-lock >&2 2>/dev/null || true
@@ -39,7 +41,7 @@ for _ in $(seq 1 100); do
   if ! kill -0 "$prog" 2>/dev/null; then
     cat "$HOME/erros.txt" >&2
     echo "instalado: o programa saiu (tela $DISPLAY)" >&2
-    grep -q "nenhum servidor gráfico disponível" "$HOME/erros.txt" && exit 75
+    grep -q "nenhum servidor gráfico disponível" "$HOME/erros.txt" && exit "$sem_tela"
     exit 1
   fi
   sleep 0.2
